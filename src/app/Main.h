@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+
+namespace vz {
+
+// The program's start: prepares the toolkit, the data folder and the data-file paths,
+// loads the windows in their fixed order and shows the main window. Returns the process
+// exit status.
+int Main(const std::filesystem::path& appFolder);
+
+}  // namespace vz

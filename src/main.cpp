@@ -1,0 +1,32 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "browser/control/EngineEnvironment.h"
+#include "core/CRegSettings.h"
+#include "core/CommandLine.h"
+#include "core/Hive.h"
+#include "core/RegCommand.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    vz::CommandLine cl = vz::ParseCommandLine(args);
+    if (!cl.error.empty()) {
+        std::cerr << "vavivizodure: " << cl.error << " (see --help)\n";
+        return 2;
+    }
+    if (cl.help) {
+        std::cout << vz::UsageText();
+        return 0;
+    }
+    const auto appFolder = vz::ResolveAppFolder(cl, vz::ExecutablePath(argv[0]));
+    const auto hiveFile = vz::ResolveHiveFile(cl, appFolder);
+    if (cl.reg) {
+        vz::Hive hive(hiveFile);
+        return vz::RunRegCommand(hive, cl.regArgs, std::cout, std::cerr, std::cin);
+    }
+    vz::SetSettingsHiveFile(hiveFile);
+    vz::ClearDeveloperEnvironment();
+    return vz::Main(appFolder);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace Gtk {
+class Window;
+}
+
+namespace vz::winctl {
+
+// Shows a modal message box with the Win32 flag numbers (buttons 0 OK, 1 OK/Cancel,
+// 3 Yes/No/Cancel, 4 Yes/No; icons 16, 32, 48, 64) and returns the Win32 id of the
+// pressed button (1 OK, 2 Cancel, 6 Yes, 7 No). Without an owner the box belongs to the
+// desktop and stays above every window.
+int ShowMessageBox(const std::string& text, Gtk::Window* owner, int flags,
+                   const std::string& title);
+
+// Test seam. While answers are queued, boxes are not shown: each call records what
+// would have been shown and takes the next answer.
+struct ShownMessageBox {
+    std::string text;
+    int flags = 0;
+    std::string title;
+};
+void QueueMessageBoxAnswer(int answer);
+const std::vector<ShownMessageBox>& ShownMessageBoxes();
+void ResetDialogSeams();
+
+// Lets the core (LogAllErrors and friends) show its boxes through ShowMessageBox.
+void InstallCoreMessageBox();
+
+}  // namespace vz::winctl
