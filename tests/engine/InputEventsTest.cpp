@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "EngineTestSupport.h"
+
+namespace vz::test {
+namespace {
+
+// Real pointer and key events through the X server, as a visitor makes them. The window
+// sits at the top-left corner of the display (there is no window manager).
+void Xdotool(const std::string& args) {
+    const std::string command = "xdotool " + args + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+class InputEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_.Page("/", R"(<html><head><title>Input</title></head>
+<body style="margin:0">
+<a id="link" href="/target" style="position:absolute;left:10px;top:10px;width:200px;height:40px;display:block">Link text</a>
+<a href="/wrapped" style="position:absolute;left:10px;top:100px;display:block"><img alt="A picture" src="/pic.png" width="100" height="60"></a>
+<p style="position:absolute;left:10px;top:200px">Plain words here</p>
+<script>document.addEventListener('keydown', function (e) { document.title = 'key ' + e.key; });</script>
+</body></html>)");
+        server_.Serve("/pic.png", {200, "image/png", std::string(
+            "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0\x90wS\xde\0\0\0\x0cIDATx\x9cc\xf8\xcf\xc0\0\0\x03\x01\x01\0\xc9\xfe\x92\xef\0\0\0\0IEND\xae" "B`\x82", 69), {}});
+        id_ = window_.AddBrowserAndWait();
+        ASSERT_TRUE(window_.NavigateAndWait(id_, server_.Url("/")));
+        window_.Control().SetFocus(id_);
+        Pump(200);
+    }
+
+    struct Click {
+        long type = -1;
+        ContextElement element;
+        int count = 0;
+    };
+
+    Click RightClickAt(int x, int y, bool useDefault = false) {
+        Click click;
+        sigc::connection conn = window_.Control().OnContextMenu.connect(
+            [&](BrowserId id, long type, long, long, const ContextElement& element, bool& def) {
+                click.type = type;
+                click.element = element;
+                ++click.count;
+                def = useDefault;
+            });
+        Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3");
+        WaitFor([&] { return click.count > 0; }, 5000);
+        Pump(100);
+        conn.disconnect();
+        return click;
+    }
+
+    TestServer server_;
+    ControlWindow window_;
+    BrowserId id_ = 0;
+};
+
+TEST_F(InputEvents, RightClicksNameTheElement) {
+    Click link = RightClickAt(50, 25);
+    EXPECT_EQ(link.count, 1);
+    EXPECT_EQ(link.type, ctx::kAnchor);
+    EXPECT_EQ(link.element.tagName, "a");
+    EXPECT_EQ(link.element.href, server_.Url("/target"));
+    EXPECT_EQ(link.element.outerText, "Link text");
+
+    Click image = RightClickAt(40, 120);
+    EXPECT_EQ(image.type, ctx::kImage);
+    EXPECT_EQ(image.element.tagName, "img");
+    EXPECT_EQ(image.element.alt, "A picture");
+    EXPECT_EQ(image.element.src, server_.Url("/pic.png"));
+    EXPECT_TRUE(image.element.hasParent);
+    EXPECT_EQ(image.element.parentTagName, "a");
+    EXPECT_EQ(image.element.parentHref, server_.Url("/wrapped"));
+
+    Click text = RightClickAt(30, 210);
+    EXPECT_EQ(text.type, ctx::kDefault);
+    EXPECT_EQ(text.element.tagName, "p");
+}
+
+TEST_F(InputEvents, KeysCanBeKeptFromThePage) {
+    std::vector<std::pair<long, long>> keys;
+    bool block = true;
+    window_.Control().OnWBKeyDown.connect([&](BrowserId, long key, long modifier, bool& cancel) {
+        keys.push_back({key, modifier});
+        cancel = block;
+    });
+    Xdotool("mousemove 300 300");
+    Xdotool("key ctrl+n");
+    WaitFor([&] { return !keys.empty(); }, 3000);
+    Pump(200);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys[0], (std::pair<long, long>{'N', 17}));
+    EXPECT_EQ(window_.Control().LocationName(id_), "Input") << "the page never saw the key";
+
+    block = false;
+    keys.clear();
+    Xdotool("key x");
+    WaitFor([&] { return window_.Control().LocationName(id_) == "key x"; }, 3000);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys[0], (std::pair<long, long>{'X', 0}));
+    EXPECT_EQ(window_.Control().LocationName(id_), "key x");
+}
+
+}  // namespace
+}  // namespace vz::test
