@@ -294,6 +294,8 @@ TEST_F(DownloadTest, PageDownloadIsCancelledByAnyHandlerOrByAnEmptyPath) {
             EXPECT_EQ(log_.ex.path, "") << "a page download has no path of its own";
             EXPECT_TRUE(ReadFile(folder / "report 1.bin") == report_);
         } else {
+            // The engine removes a cancelled download's partial file a moment later.
+            WaitFor([&] { return FilesIn(folder.Path()).empty(); }, 3000);
             EXPECT_TRUE(FilesIn(folder.Path()).empty());
         }
     }

@@ -118,9 +118,10 @@ ControlWindow::ControlWindow(int width, int height) {
 }
 
 ControlWindow::~ControlWindow() {
+    // No main-loop turn here: another window of the same test may still be alive, and its
+    // events would reach handlers whose captured state is already gone.
     control_.reset();
     gtk_widget_destroy(window_);
-    Pump(20);
 }
 
 BrowserId ControlWindow::AddBrowserAndWait() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "EngineTestSupport.h"
@@ -21,11 +22,14 @@ protected:
 <body style="margin:0">
 <a id="link" href="/target" style="position:absolute;left:10px;top:10px;width:200px;height:40px;display:block">Link text</a>
 <a href="/wrapped" style="position:absolute;left:10px;top:100px;display:block"><img alt="A picture" src="/pic.png" width="100" height="60"></a>
-<p style="position:absolute;left:10px;top:200px">Plain words here</p>
-<script>document.addEventListener('keydown', function (e) { document.title = 'key ' + e.key; });</script>
+<p style="position:absolute;left:10px;top:200px;margin:0">Plain words here</p>
+<script>document.addEventListener('keydown', function (e) { if (e.key.length === 1) { document.title = 'key ' + e.key; } });</script>
 </body></html>)");
-        server_.Serve("/pic.png", {200, "image/png", std::string(
-            "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0\x90wS\xde\0\0\0\x0cIDATx\x9cc\xf8\xcf\xc0\0\0\x03\x01\x01\0\xc9\xfe\x92\xef\0\0\0\0IEND\xae" "B`\x82", 69), {}});
+        server_.Serve("/pic.png",
+                      {200, "image/svg+xml",
+                       "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='60'>"
+                       "<rect width='100' height='60' fill='green'/></svg>",
+                       {}});
         id_ = window_.AddBrowserAndWait();
         ASSERT_TRUE(window_.NavigateAndWait(id_, server_.Url("/")));
         window_.Control().SetFocus(id_);
@@ -92,16 +96,17 @@ TEST_F(InputEvents, KeysCanBeKeptFromThePage) {
     Xdotool("key ctrl+n");
     WaitFor([&] { return !keys.empty(); }, 3000);
     Pump(200);
-    ASSERT_FALSE(keys.empty());
-    EXPECT_EQ(keys[0], (std::pair<long, long>{'N', 17}));
+    // Ctrl itself comes first (17 without a modifier), then N with Ctrl held.
+    EXPECT_NE(std::find(keys.begin(), keys.end(), std::pair<long, long>{'N', 17}), keys.end())
+        << ::testing::PrintToString(keys);
     EXPECT_EQ(window_.Control().LocationName(id_), "Input") << "the page never saw the key";
 
     block = false;
     keys.clear();
     Xdotool("key x");
     WaitFor([&] { return window_.Control().LocationName(id_) == "key x"; }, 3000);
-    ASSERT_FALSE(keys.empty());
-    EXPECT_EQ(keys[0], (std::pair<long, long>{'X', 0}));
+    EXPECT_NE(std::find(keys.begin(), keys.end(), std::pair<long, long>{'X', 0}), keys.end())
+        << ::testing::PrintToString(keys);
     EXPECT_EQ(window_.Control().LocationName(id_), "key x");
 }
 

@@ -10,31 +10,43 @@ namespace {
 // Everything a browser reported, in order, for assertions on whole sequences.
 struct Recorder {
     explicit Recorder(kwWB& c) {
-        c.BeforeNavigate2.connect([this](BrowserId, const std::string& url, bool, bool& cancel) {
-            before.push_back(url);
-            if (std::find(refuse.begin(), refuse.end(), url) != refuse.end()) {
-                cancel = true;
-            }
-        });
-        c.DocumentComplete.connect(
-            [this](BrowserId, const std::string& url, bool top) { complete.push_back(url); });
-        c.NavigateError.connect([this](BrowserId, const std::string& url, long status, bool& cancel) {
-            errors.push_back(status);
-            cancel = suppressErrorPages;
-        });
-        c.TitleChange.connect([this](BrowserId, const std::string& t) { titles.push_back(t); });
-        c.ProgressChange.connect([this](BrowserId, long p, long) { progress.push_back(p); });
-        c.SetSecureLockIcon.connect([this](BrowserId, long level) { lock.push_back(level); });
-        c.CommandStateChange.connect([this](BrowserId, long command, bool enable) {
+        auto& k = connections;
+        k.push_back(c.BeforeNavigate2.connect(
+            [this](BrowserId, const std::string& url, bool, bool& cancel) {
+                before.push_back(url);
+                if (std::find(refuse.begin(), refuse.end(), url) != refuse.end()) {
+                    cancel = true;
+                }
+            }));
+        k.push_back(c.DocumentComplete.connect(
+            [this](BrowserId, const std::string& url, bool top) { complete.push_back(url); }));
+        k.push_back(c.NavigateError.connect(
+            [this](BrowserId, const std::string& url, long status, bool& cancel) {
+                errors.push_back(status);
+                cancel = suppressErrorPages;
+            }));
+        k.push_back(c.TitleChange.connect(
+            [this](BrowserId, const std::string& t) { titles.push_back(t); }));
+        k.push_back(
+            c.ProgressChange.connect([this](BrowserId, long p, long) { progress.push_back(p); }));
+        k.push_back(
+            c.SetSecureLockIcon.connect([this](BrowserId, long level) { lock.push_back(level); }));
+        k.push_back(c.CommandStateChange.connect([this](BrowserId, long command, bool enable) {
             (command == 2 ? canGoBack : canGoForward) = enable;
-        });
-        c.OnHTTPSecurityProblem.connect([this](BrowserId, long problem, long& result) {
+        }));
+        k.push_back(c.OnHTTPSecurityProblem.connect([this](BrowserId, long problem, long& result) {
             securityProblems.push_back(problem);
             if (acceptTls) {
                 result = 0;
             }
-        });
+        }));
     }
+    ~Recorder() {
+        for (auto& c : connections) {
+            c.disconnect();
+        }
+    }
+    std::vector<sigc::connection> connections;
     std::vector<std::string> before, complete, titles, refuse;
     std::vector<long> errors, progress, lock, securityProblems;
     bool suppressErrorPages = false;
@@ -43,7 +55,7 @@ struct Recorder {
 };
 
 class NavigationEvents : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server_.Page("/", "<html><head><title>Home</title></head><body>home</body></html>");
         server_.Page("/second", "<html><head><title>Second</title></head><body>2</body></html>");
@@ -60,7 +72,13 @@ protected:
 };
 
 TEST_F(NavigationEvents, LoadOutcomes) {
-    const std::string refused = "http://127.0.0.1:9/";  // discard port: nothing listens
+    // A port that was just free: nothing listens there (low ports are refused by the
+    // engine itself, before any connection).
+    const int closedPort = [] {
+        TestServer gone;
+        return gone.Port();
+    }();
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
     struct Case {
         std::string url;
         bool suppress;
@@ -108,13 +126,16 @@ TEST_F(NavigationEvents, ARefusedNavigationNeverReachesTheServer) {
     Pump(500);
     EXPECT_TRUE(r.complete.empty());
     EXPECT_EQ(std::count(server_.Requests().begin(), server_.Requests().end(), "/second"), 0);
-    EXPECT_EQ(C().LocationURL(id_), "about:blank");
+    EXPECT_EQ(C().LocationURL(id_), "") << "nothing was ever loaded";
 }
 
 TEST_F(NavigationEvents, TitleProgressHistoryAndLock) {
     Recorder r(C());
     ASSERT_TRUE(window_.NavigateAndWait(id_, server_.Url("/")));
     ASSERT_TRUE(window_.NavigateAndWait(id_, server_.Url("/second")));
+    // The engine may report the title just after the load completes.
+    WaitFor([&] { return !r.titles.empty() && r.titles.back() == "Second"; }, 3000);
+    ASSERT_FALSE(r.titles.empty());
     EXPECT_EQ(r.titles.back(), "Second");
     EXPECT_EQ(C().LocationName(id_), "Second");
     EXPECT_EQ(C().ReadyState(id_), ready::kComplete);
@@ -147,7 +168,10 @@ TEST_F(NavigationEvents, SelfSignedCertificatesAskFirst) {
         Recorder r(C());
         r.acceptTls = true;
         C().Navigate(id_, tls.Url("/"));
-        WaitFor([&] { return !r.complete.empty(); });
+        WaitFor([&] { return !r.complete.empty() && !r.titles.empty(); });
+        EXPECT_EQ(r.securityProblems, (std::vector<long>{12045}));
+        EXPECT_EQ(r.errors, std::vector<long>{});
+        ASSERT_FALSE(r.titles.empty());
         EXPECT_EQ(r.titles.back(), "Secure");
         EXPECT_EQ(C().LocationURL(id_), tls.Url("/"));
     }
@@ -208,10 +232,8 @@ TEST_F(NavigationEvents, ScriptErrorsAreReportedAndCanStopThePagesScripts) {
 TEST_F(NavigationEvents, SilentBrowsingShowsNoScriptErrors) {
     server_.Page("/error", "<html><body><script>undefinedFunction();</script></body></html>");
     int reports = 0;
-    C().OnShowScriptError.connect(
-        [&](BrowserId, long, long, long, const std::string&, const std::string&, bool&) {
-            ++reports;
-        });
+    C().OnShowScriptError.connect([&](BrowserId, long, long, long, const std::string&,
+                                      const std::string&, bool&) { ++reports; });
     ASSERT_TRUE(C().Settings().silent);
     ASSERT_TRUE(window_.NavigateAndWait(id_, server_.Url("/error")));
     Pump(300);
@@ -219,8 +241,9 @@ TEST_F(NavigationEvents, SilentBrowsingShowsNoScriptErrors) {
 }
 
 TEST_F(NavigationEvents, WindowCloseAsksTheHandler) {
-    server_.Page("/closer", "<html><body><script>setTimeout(function(){window.close();}, 50);"
-                            "</script></body></html>");
+    server_.Page("/closer",
+                 "<html><body><script>setTimeout(function(){window.close();}, 50);"
+                 "</script></body></html>");
     for (bool keep : {true, false}) {
         BrowserId id = C().AddBrowser();
         int asked = 0;

@@ -26,13 +26,14 @@ protected:
             [this](BrowserId, const std::string& url, bool) { mainLoaded_.push_back(url); });
     }
 
+    // Declared before the windows, so they outlive every handler that writes into them.
+    std::vector<std::string> popupLoaded_;
+    std::vector<std::string> mainLoaded_;
     TestServer server_;
     ControlWindow main_;
     ControlWindow popup_{400, 300};
     BrowserId opener_ = 0;
     BrowserId target_ = 0;
-    std::vector<std::string> popupLoaded_;
-    std::vector<std::string> mainLoaded_;
 };
 
 TEST_F(NewWindows, HandedBackToAnotherControlTheNewPageLoadsThereUnderTheSameId) {
@@ -53,6 +54,8 @@ TEST_F(NewWindows, HandedBackToAnotherControlTheNewPageLoadsThereUnderTheSameId)
             << page;
         EXPECT_EQ(popupLoaded_[0], std::to_string(target_) + " " + server_.Url("/popup"));
         EXPECT_EQ(popup_.Control().BrowserCount(), 1);
+        // The title may be reported just after the load completes.
+        WaitFor([&] { return popup_.Control().LocationName(target_) == "Popup page"; }, 3000);
         EXPECT_EQ(popup_.Control().LocationName(target_), "Popup page");
         EXPECT_EQ(main_.Control().BrowserCount(), 1);
     }
@@ -124,10 +127,13 @@ TEST_F(NewWindows, ScriptResizesAreReported) {
     });
     server_.Page("/open-resizer", "<html><body><script>window.open('/resizer');</script></body></html>");
     main_.Control().Navigate(opener_, server_.Url("/open-resizer"));
-    WaitFor([&] { return !widths.empty() && !heights.empty(); }, 5000);
+    // The first geometry is the window's own; the script's resize follows.
+    WaitFor([&] { return !widths.empty() && widths.back() == 320 && !heights.empty() &&
+                         heights.back() == 240; },
+            5000);
     ASSERT_FALSE(widths.empty());
-    EXPECT_EQ(widths.back(), 320);
-    EXPECT_EQ(heights.back(), 240);
+    EXPECT_EQ(widths.back(), 320) << ::testing::PrintToString(widths);
+    EXPECT_EQ(heights.back(), 240) << ::testing::PrintToString(heights);
 }
 
 }  // namespace

@@ -95,6 +95,9 @@ long VirtualKeyOf(guint keyval) {
         case GDK_KEY_Down: return 0x28;
         case GDK_KEY_Insert: return 0x2D;
         case GDK_KEY_Delete: return 0x2E;
+        case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: return 0x10;
+        case GDK_KEY_Control_L: case GDK_KEY_Control_R: return 0x11;
+        case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: return 0x12;
         case GDK_KEY_plus: case GDK_KEY_equal: return 0xBB;
         case GDK_KEY_minus: return 0xBD;
         default: return 0;
@@ -604,6 +607,24 @@ namespace {
 
 void RefuseNavigation(WebKitPolicyDecision* decision) { webkit_policy_decision_ignore(decision); }
 
+// Starts a load from the main loop. Loads started inside some engine callbacks (a failed
+// load, a new-window request) would run into the engine's own handling of that event.
+void LoadLater(WebKitWebView* view, const std::string& uri) {
+    struct Pending {
+        GObjectPtr<WebKitWebView> view;
+        std::string uri;
+    };
+    auto* pending = new Pending{GObjectPtr<WebKitWebView>::Ref(view), uri};
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer p) -> gboolean {
+            auto* r = static_cast<Pending*>(p);
+            webkit_web_view_load_uri(r->view.get(), r->uri.c_str());
+            return G_SOURCE_REMOVE;
+        },
+        pending, [](gpointer p) { delete static_cast<Pending*>(p); });
+}
+
 gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer data) {
     auto* impl = ImplOf(data);
@@ -735,6 +756,10 @@ gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failingUri, G
         b->mainResourceFailed = true;
         const std::string url = failingUri ? failingUri : "";
         const long code = FailureCode(error);
+        if (g_getenv("VZ_DEBUG_LOADS")) {
+            g_printerr("load-failed %s: %s %d %s\n", url.c_str(), g_quark_to_string(error->domain),
+                       error->code, error->message);
+        }
         bool cancel = false;
         impl->self->NavigateError(b->id, url, code, cancel);
         handled = TRUE;
@@ -761,12 +786,14 @@ gboolean OnLoadFailedWithTlsErrors(WebKitWebView* view, gchar* failingUri,
         handled = TRUE;
         GUri* uri = g_uri_parse(failingUri, G_URI_FLAGS_NONE, nullptr);
         const char* host = uri ? g_uri_get_host(uri) : nullptr;
+        // The failed load still finishes; it must not count as a completed document.
+        b->mainResourceFailed = true;
         if (result == 0 && host) {
             webkit_web_context_allow_tls_certificate_for_host(
                 webkit_web_view_get_context(view), certificate, host);
-            webkit_web_view_load_uri(view, failingUri);
+            // Load again once the engine is done with the failed load.
+            LoadLater(view, failingUri);
         } else {
-            b->mainResourceFailed = true;
             bool cancel = false;
             const long code = static_cast<std::int32_t>(0x800C000E);
             impl->self->NavigateError(b->id, failingUri, code, cancel);
@@ -857,14 +884,16 @@ GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointe
         if (auto* targetControl = dynamic_cast<kwWB*>(target.control)) {
             Browser* nb = targetControl->Internals().CreateBrowser(target.id, view);
             if (nb) {
-                created = GTK_WIDGET(nb->view);
+                // The engine takes over one reference of what "create" returns; the
+                // control keeps its own.
+                created = GTK_WIDGET(g_object_ref(nb->view));
             }
             return;
         }
         // Nobody took the window: a kiosk opens no window of its own, so the page goes
         // to the browser that asked for it.
         if (!url.empty()) {
-            webkit_web_view_load_request(view, request);
+            LoadLater(view, url);
         }
     });
     return created;

@@ -35,13 +35,24 @@ using CairoPtr = std::unique_ptr<cairo_t, CairoDeleter>;
 constexpr int kMaxPictureSide = 8192;
 constexpr int kSnapshotTimeoutMs = 5000;
 
+// Whether a document is a frameset page: its body is a FRAMESET, or a frameset stands at
+// its root (documents that are not HTML have no body).
+constexpr const char* kIsFramesetFunction = R"JS(
+(doc) => {
+    const isTag = (el, tag) => !!el && String(el.nodeName).toUpperCase() === tag;
+    const root = doc.documentElement;
+    return isTag(doc.body, 'FRAMESET') || isTag(root, 'FRAMESET') ||
+        (!!root && Array.from(root.children).some((c) => isTag(c, 'FRAMESET')));
+}
+)JS";
+
 // Reads one document into a plain object. Every value is turned into a string here, so
 // that the reader on our side never meets null, undefined or numbers. It runs in the
 // control's own script world, so a page that redefines DOM prototypes cannot change what
 // we read; named form controls still shadow form properties on the instance ("action",
 // "name", "method" inputs are common), hence the getters taken from the prototype.
 constexpr const char* kReadDocumentFunction = R"JS(
-(doc) => {
+(doc, isFrameset) => {
     const str = (v) => (v === undefined || v === null) ? '' : String(v);
     const textOf = (el) => {
         if (!el) return '';
@@ -54,7 +65,6 @@ constexpr const char* kReadDocumentFunction = R"JS(
         return str(d && d.get ? d.get.call(form) : form.getAttribute(name));
     };
     const list = (items, f) => items ? Array.from(items, f) : [];
-    const isTag = (el, tag) => !!el && String(el.nodeName).toUpperCase() === tag;
     const root = doc.documentElement;
     const url = str(doc.URL);
     let urlUnencoded = url;
@@ -83,8 +93,7 @@ constexpr const char* kReadDocumentFunction = R"JS(
             action: formProperty(f, 'action'), method: formProperty(f, 'method')})),
         iframes: list(doc.getElementsByTagName('IFRAME'),
             (f) => ({src: str(f.src), name: str(f.name)})),
-        isFrameset: isTag(doc.body, 'FRAMESET') || isTag(root, 'FRAMESET') ||
-            (!!root && Array.from(root.children).some((c) => isTag(c, 'FRAMESET'))),
+        isFrameset: isFrameset(doc),
     };
 }
 )JS";
@@ -110,7 +119,8 @@ constexpr const char* kActiveDocumentExpression = R"JS(
 )JS";
 
 std::string ReadDocumentScript(const char* documentExpression) {
-    return std::string("(") + kReadDocumentFunction + ")(" + documentExpression + ")";
+    return std::string("(") + kReadDocumentFunction + ")(" + documentExpression + ", " +
+           kIsFramesetFunction + ")";
 }
 
 GObjectPtr<JSCValue> Member(JSCValue* object, const char* name) {
@@ -286,8 +296,15 @@ std::optional<DocumentObject> kwWB::ActiveFrameDocument(BrowserId id) {
 }
 
 bool kwWB::IsFrameset(BrowserId id) {
-    std::optional<DocumentObject> doc = Document(id);
-    return doc && doc->isFrameset;
+    Browser* b = impl_->Find(id);
+    if (!b || !b->view) {
+        return false;
+    }
+    // Only the answer is read, not the whole document.
+    auto view = GObjectPtr<WebKitWebView>::Ref(b->view);
+    std::optional<std::string> json = RunScriptSync(
+        view.get(), std::string("(") + kIsFramesetFunction + ")(document)", /*isolated=*/true);
+    return json && *json == "true";
 }
 
 std::optional<Picture> kwWB::DrawPage(BrowserId id, int width, int height) {

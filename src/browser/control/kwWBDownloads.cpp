@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -96,15 +97,13 @@ fs::path DestinationFor(const std::string& chosen) {
 // Addresses compared the way the engine writes them ("http://host" and "http://host/" are
 // the same), so that only a real redirect gives a redirect address.
 std::string NormalizedUri(const std::string& uri) {
-    GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_SCHEME_NORMALIZE, nullptr);
+    std::unique_ptr<GUri, decltype(&g_uri_unref)> parsed(
+        g_uri_parse(uri.c_str(), G_URI_FLAGS_SCHEME_NORMALIZE, nullptr), &g_uri_unref);
     if (!parsed) {
         return uri;
     }
-    char* text = g_uri_to_string(parsed);
-    std::string normalized = text ? text : uri;
-    g_free(text);
-    g_uri_unref(parsed);
-    return normalized;
+    std::unique_ptr<char, decltype(&g_free)> text(g_uri_to_string(parsed.get()), &g_free);
+    return text ? std::string(text.get()) : uri;
 }
 
 DownloadRecord* FindRecord(kwWB::Impl& impl, long id) {
@@ -124,8 +123,8 @@ void CancelRecord(DownloadRecord& record) {
 }
 
 // The handlers run nested main loops (message boxes, the Save dialog), in which the
-// download may end and its record go away; after every event the record is looked up
-// again by its id.
+// download may end and its record go away. So events get copies of the record's values,
+// never references into it, and after every event the record is looked up again by id.
 DownloadRecord* AfterEvent(kwWB::Impl& impl, long id, bool cancel) {
     DownloadRecord* record = FindRecord(impl, id);
     if (record && cancel) {
@@ -143,11 +142,11 @@ DownloadRecord* RaiseResponse(DownloadRecord& record) {
     }
     record.responseRaised = true;
     const long id = record.id;
+    const std::string url = record.url;
     bool cancel = false;
-    impl.self->OnFileDLResponse(record.browser, id, record.url,
-                                static_cast<long>(webkit_uri_response_get_status_code(response)),
-                                HeaderLines(webkit_uri_response_get_http_headers(response)),
-                                cancel);
+    impl.self->OnFileDLResponse(
+        record.browser, id, url, static_cast<long>(webkit_uri_response_get_status_code(response)),
+        HeaderLines(webkit_uri_response_get_http_headers(response)), cancel);
     return AfterEvent(impl, id, cancel);
 }
 
@@ -209,10 +208,11 @@ void OnReceivedData(WebKitDownload* download, guint64, gpointer data) {
             static_cast<long long>(response ? webkit_uri_response_get_content_length(response) : 0);
         const auto received =
             static_cast<long long>(webkit_download_get_received_data_length(download));
+        const long id = record->id;
+        const std::string url = record->url;
         bool cancel = false;
-        impl.self->OnFileDLProgress(record->browser, record->id, record->url, received, expected,
-                                    cancel);
-        AfterEvent(impl, record->id, cancel);
+        impl.self->OnFileDLProgress(record->browser, id, url, received, expected, cancel);
+        AfterEvent(impl, id, cancel);
     });
 }
 
@@ -278,7 +278,8 @@ void Attach(kwWB::Impl& impl, DownloadRecord& record, WebKitDownload* download) 
     const std::string requestHeaders =
         request ? HeaderLines(webkit_uri_request_get_http_headers(request)) : std::string();
     bool cancel = false;
-    impl.self->OnFileDLBeginningTransaction(browser, id, record.url, requestHeaders, cancel);
+    const std::string url = record.url;
+    impl.self->OnFileDLBeginningTransaction(browser, id, url, requestHeaders, cancel);
     DownloadRecord* current = AfterEvent(impl, id, cancel);
     if (!current || current->cancelRequested || browser == 0) {
         return;

@@ -1,7 +1,6 @@
 // Page commands of the browser control that show dialogs: page setup, print, print
 // preview, save, certificate and page properties.
 
-#include <glib/gstdio.h>
 #include <poppler.h>
 #include <unistd.h>
 
@@ -25,11 +24,19 @@ struct GFreeDeleter {
 };
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 
-struct WidgetDestroyer {
-    void operator()(GtkWidget* w) const { gtk_widget_destroy(w); }
+struct DialogDestroyer {
+    void operator()(GtkWidget* w) const {
+        gtk_widget_destroy(w);
+        g_object_unref(w);
+    }
 };
-// A top-level dialog: GTK owns top-level windows, destroying one releases it.
-using DialogPtr = std::unique_ptr<GtkWidget, WidgetDestroyer>;
+// A dialog with a reference of its own, so that it stays valid even if GTK destroyed it
+// first (with its owner window) while it was running.
+using DialogPtr = std::unique_ptr<GtkWidget, DialogDestroyer>;
+
+DialogPtr AdoptDialog(GtkWidget* dialog) {
+    return DialogPtr(static_cast<GtkWidget*>(g_object_ref(dialog)));
+}
 
 struct DateTimeDeleter {
     void operator()(GDateTime* d) const { g_date_time_unref(d); }
@@ -91,7 +98,7 @@ DialogPtr NewInfoDialog(const char* title, GtkWindow* owner, GtkWidget** grid) {
     gtk_container_set_border_width(GTK_CONTAINER(*grid), 12);
     gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), *grid, TRUE, TRUE,
                        0);
-    return DialogPtr(dialog);
+    return AdoptDialog(dialog);
 }
 
 void AddInfoRow(GtkWidget* grid, int row, const char* caption, const std::string& value) {
@@ -185,6 +192,9 @@ bool PrintToPdf(kwWB::Impl& impl, WebKitWebView* view, const std::string& path) 
     // A copy: the visitor's printer choice stays as it was.
     auto settings =
         GObjectPtr<GtkPrintSettings>::Adopt(gtk_print_settings_copy(EnsurePrintSettings(impl)));
+    // The preview shows the whole page once, whatever the last print asked for.
+    gtk_print_settings_set_print_pages(settings.get(), GTK_PRINT_PAGES_ALL);
+    gtk_print_settings_set_n_copies(settings.get(), 1);
     gtk_print_settings_set_printer(settings.get(), "Print to File");
     gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
@@ -227,6 +237,7 @@ struct Preview {
     GtkWidget* previous = nullptr;
     GtkWidget* next = nullptr;
     GtkWidget* area = nullptr;
+    GtkWidget* scroller = nullptr;
 
     GObjectPtr<PopplerPage> Page() const {
         return GObjectPtr<PopplerPage>::Adopt(poppler_document_get_page(document.get(), current));
@@ -248,6 +259,9 @@ struct Preview {
                                     static_cast<int>(width * kPreviewScale) + 2 * kPreviewMargin,
                                     static_cast<int>(height * kPreviewScale) + 2 * kPreviewMargin);
         gtk_widget_queue_draw(area);
+        // A new page is read from its top.
+        GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller));
+        gtk_adjustment_set_value(v, gtk_adjustment_get_lower(v));
     }
 
     static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
@@ -284,8 +298,11 @@ int RunPreviewDialog(GtkWindow* owner, const std::string& path) {
         return GTK_RESPONSE_NONE;
     }
     preview.pageCount = poppler_document_get_n_pages(preview.document.get());
+    if (preview.pageCount < 1) {
+        return GTK_RESPONSE_NONE;
+    }
 
-    DialogPtr dialog(gtk_dialog_new_with_buttons(
+    DialogPtr dialog = AdoptDialog(gtk_dialog_new_with_buttons(
         "Print Preview", owner,
         static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "_Print",
         kPreviewPrintResponse, "_Close", GTK_RESPONSE_CLOSE, nullptr));
@@ -311,9 +328,9 @@ int RunPreviewDialog(GtkWindow* owner, const std::string& path) {
     gtk_widget_set_name(preview.area, kPreviewPageAreaName);
     gtk_widget_set_halign(preview.area, GTK_ALIGN_CENTER);
     g_signal_connect(preview.area, "draw", G_CALLBACK(&Preview::OnDraw), &preview);
-    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_container_add(GTK_CONTAINER(scroller), preview.area);
-    gtk_box_pack_start(GTK_BOX(content), scroller, TRUE, TRUE, 0);
+    preview.scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_container_add(GTK_CONTAINER(preview.scroller), preview.area);
+    gtk_box_pack_start(GTK_BOX(content), preview.scroller, TRUE, TRUE, 0);
 
     g_signal_connect(preview.previous, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
                          auto* p = static_cast<Preview*>(data);
@@ -488,15 +505,25 @@ void kwWB::SavePage(BrowserId id) {
     if (!b || !b->view) {
         return;
     }
-    const char* title = webkit_web_view_get_title(b->view);
-    DialogPtr dialog(gtk_file_chooser_dialog_new(
+    // The document's own title: the view's title property can lag behind a page that
+    // has just loaded.
+    const char* viewTitle = webkit_web_view_get_title(b->view);
+    std::string title = viewTitle ? viewTitle : "";
+    if (std::optional<DocumentObject> doc = Document(id)) {
+        title = doc->title;
+    }
+    b = impl_->Find(id);
+    if (!b || !b->view) {
+        return;
+    }
+    DialogPtr dialog = AdoptDialog(gtk_file_chooser_dialog_new(
         "Save Web Page", OwnerWindow(*impl_), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
         GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr));
     gtk_window_set_modal(GTK_WINDOW(dialog.get()), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog.get()), GTK_RESPONSE_ACCEPT);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    gtk_file_chooser_set_current_name(chooser, SuggestedFileName(title ? title : "").c_str());
+    gtk_file_chooser_set_current_name(chooser, SuggestedFileName(title).c_str());
     if (RunDialog(dialog.get()) != GTK_RESPONSE_ACCEPT) {
         return;
     }
