@@ -7,4 +7,9 @@ namespace vz {
 // with. Runs before GTK and WebKit read their environment.
 void ClearDeveloperEnvironment();
 
+// Whether the engine's web-process sandbox can run here: bubblewrap must be installed and
+// able to make its namespaces (containers and some kernels forbid them, and then every
+// page would crash). Tried once, by running bubblewrap for real.
+bool WebSandboxAvailable();
+
 }  // namespace vz

@@ -756,10 +756,6 @@ gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failingUri, G
         b->mainResourceFailed = true;
         const std::string url = failingUri ? failingUri : "";
         const long code = FailureCode(error);
-        if (g_getenv("VZ_DEBUG_LOADS")) {
-            g_printerr("load-failed %s: %s %d %s\n", url.c_str(), g_quark_to_string(error->domain),
-                       error->code, error->message);
-        }
         bool cancel = false;
         impl->self->NavigateError(b->id, url, code, cancel);
         handled = TRUE;
