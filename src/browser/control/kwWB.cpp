@@ -605,6 +605,18 @@ void kwWB::Impl::ApplySettingsToEngine() {
 
 namespace {
 
+// Marks the time the engine is inside one of its callbacks: loads asked for then are
+// started from the main loop instead.
+struct InCallback {
+    explicit InCallback(kwWB::Impl* impl) : impl_(impl) { ++impl_->callbackDepth; }
+    ~InCallback() { --impl_->callbackDepth; }
+    InCallback(const InCallback&) = delete;
+    InCallback& operator=(const InCallback&) = delete;
+
+private:
+    kwWB::Impl* impl_;
+};
+
 void RefuseNavigation(WebKitPolicyDecision* decision) { webkit_policy_decision_ignore(decision); }
 
 // Starts a load from the main loop. Loads started inside some engine callbacks (a failed
@@ -628,6 +640,7 @@ void LoadLater(WebKitWebView* view, const std::string& uri) {
 gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer data) {
     auto* impl = ImplOf(data);
+    InCallback inCallback(impl);
     gboolean handled = FALSE;
     Safely("decide-policy", [&] {
         Browser* b = BrowserOf(impl, view);
@@ -737,6 +750,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failingUri, GError* error,
                       gpointer data) {
     auto* impl = ImplOf(data);
+    InCallback inCallback(impl);
     gboolean handled = FALSE;
     Safely("load-failed", [&] {
         Browser* b = BrowserOf(impl, view);
@@ -853,6 +867,7 @@ void OnBackForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gp
 
 GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
     auto* impl = ImplOf(data);
+    InCallback inCallback(impl);
     GtkWidget* created = nullptr;
     Safely("create", [&] {
         Browser* b = BrowserOf(impl, view);
@@ -1500,7 +1515,11 @@ const BrowserSettings& kwWB::Settings() const { return impl_->settings; }
 
 void kwWB::Navigate(BrowserId id, const std::string& address) {
     if (Browser* b = impl_->Find(id)) {
-        webkit_web_view_load_uri(b->view, address.c_str());
+        if (impl_->callbackDepth > 0) {
+            LoadLater(b->view, address);
+        } else {
+            webkit_web_view_load_uri(b->view, address.c_str());
+        }
     }
 }
 
@@ -1509,6 +1528,11 @@ void kwWB::NavigateTyped(BrowserId id, const std::string& address) {
 }
 
 void kwWB::Stop(BrowserId id) {
+    // Inside the engine's navigation callbacks the request being decided is refused by
+    // the decision itself; stopping there would cut into the engine's own handling.
+    if (impl_->callbackDepth > 0) {
+        return;
+    }
     if (Browser* b = impl_->Find(id)) {
         webkit_web_view_stop_loading(b->view);
     }

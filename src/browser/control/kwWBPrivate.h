@@ -88,6 +88,7 @@ struct kwWB::Impl {
     GObjectPtr<GtkPageSetup> pageSetup;        // kept between Page Setup and Print
     GObjectPtr<GtkPrintSettings> printSettings;
     guint32 lastKeyTime = 0;
+    int callbackDepth = 0;  // > 0 while inside an engine callback
     GtkWidget* hookedToplevel = nullptr;
     gulong toplevelKeyHandler = 0;
 

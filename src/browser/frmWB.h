@@ -1,0 +1,150 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/toolbar.h>
+#include <gtkmm/toolbutton.h>
+#include <gtkmm/window.h>
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/NavigationPolicy.h"
+#include "browser/control/BrowserControl.h"
+#include "winctl/ImageLists.h"
+#include "winctl/StatusBar.h"
+#include "winctl/TabControl.h"
+
+namespace vz {
+
+// The kiosk's one browser window: full screen, never closed by the visitor, with its five
+// bands (menu bar, main toolbar, address bar, quick links, tabs), the status bar and the
+// browser control that holds the browsers of all tabs.
+class frmWB : public Gtk::Window {
+public:
+    // The control is the window's browser control; controlWidget is what shows it (none
+    // in window tests, where a fake control stands in).
+    frmWB(BrowserControl& control, Gtk::Widget* controlWidget,
+          const std::filesystem::path& appFolder);
+    ~frmWB() override;
+
+    // ---- Load and tear-down --------------------------------------------------------
+    void Form_Load();
+    void Form_Unload();
+    // Full screen on the primary monitor.
+    void CoverScreen();
+
+    // ---- Tab set -------------------------------------------------------------------
+    void AddWB(const std::string& url);
+    void HandleTabSelection(int index);
+    void ChangeTabSelection(int lNewIndex);
+    void UpdateBrowserTabsTooltips();
+    void AdjustTabsToolbarBtn();
+    void mnuBrowserTabAction_Click(int index);
+    void mnuBrowsingTabs_Click();
+    void EnableNavButtons(bool enableBack, bool enableForward);
+
+    // ---- Commands ------------------------------------------------------------------
+    // A toolbar button (the command message of a button).
+    void OnToolbarCommand(int id);
+    // The drop-down part of a toolbar button.
+    void pWB_ToolbarButtonDropDown(int id);
+    void mnuToolbarStateAction_Click(int index);
+    void mnuNewWindow_Click(int index);
+    void mnuOpenAction_Click(int index);
+    void mnuClose_Click();
+    void mnuWBHelpAdmin_Click();
+
+    // ---- Address bar ---------------------------------------------------------------
+    void NavigateToAddressUrl(bool addToCombo);
+    void comUrlAddress_KeyUp(guint keyval);
+    void comUrlAddress_Click();
+    void comUrlAddress_OLEDragDrop(const std::string* text);
+
+    // ---- Browser events ------------------------------------------------------------
+    void pWB_BeforeNavigate2(BrowserId id, const std::string& url, bool topLevel, bool& cancel);
+    void pWB_DocumentComplete(BrowserId id, const std::string& url, bool topLevel);
+    void pWB_NavigateError(BrowserId id, const std::string& url, long status, bool& cancel);
+    void pWB_TitleChange(BrowserId id, const std::string& title);
+    void pWB_WindowClosing(BrowserId id, bool& cancel);
+    void pWB_StatusTextChange(BrowserId id, const std::string& text);
+    void pWB_ProgressChange(BrowserId id, long progress, long maximum);
+    void pWB_CommandStateChange(BrowserId id, long command, bool enable);
+    void pWB_DownloadBegin(BrowserId id);
+    void pWB_DownloadComplete(BrowserId id);
+    void pWB_SetSecureLockIcon(BrowserId id, long level);
+    void pWB_DocHostShowMessage(BrowserId id, const std::string& text, const std::string& caption,
+                                long type, long& result);
+    void pWB_OnShowScriptError(BrowserId id, long line, long character, long code,
+                               const std::string& message, const std::string& url,
+                               bool& continueRunning);
+    void pWB_OnHTTPSecurityProblem(BrowserId id, long problem, long& result);
+    void pWB_OnWBDrop(BrowserId id, const std::string& text, long kind);
+
+    // ---- State other windows and tests read ----------------------------------------
+    BrowserControl& Control() { return control_; }
+    BrowserId CurrentBrowserId() const { return currentBrowserId_; }
+    const std::string& KioskStartUrl() const { return kioskStartUrl_; }
+    const std::vector<bool>& CanGoBack() const { return canGoBack_; }
+    const std::vector<bool>& CanGoForward() const { return canGoForward_; }
+    winctl::TabControl& Tabs() { return tabs_; }
+    winctl::StatusBar& Status() { return status_; }
+    Gtk::ComboBoxText& comUrlAddress() { return comUrlAddress_; }
+    Gtk::ToolButton* ToolbarButton(int id);
+    bool BandVisible(int band) const;
+    std::string Caption() const { return get_title(); }
+
+    // Menus, by the names of the design.
+    Gtk::Menu mnuFile, mnuNew, mnuOpen, mnuEdit, mnuView, mnuToolbarState, mnuTools,
+        mnuBrowsingTabs, mnuWBHelp;
+    std::array<Gtk::MenuItem*, 2> mnuNewWindow{};
+    std::array<Gtk::MenuItem*, 3> mnuOpenAction{};
+    std::array<Gtk::MenuItem*, 6> mnuEditAction{};
+    std::array<Gtk::CheckMenuItem*, 5> mnuToolbarStateAction{};
+    std::array<Gtk::MenuItem*, 5> mnuBrowserTabAction{};
+    // Items whose windows arrive later; present so the menus are complete.
+    std::map<std::string, Gtk::MenuItem*> items;
+
+private:
+    void BuildMenus();
+    void BuildBands();
+    void BuildStatusBar();
+    void ConnectControl();
+    void PopupMenuAt(Gtk::Menu& menu, Gtk::Widget* below);
+    void RefreshFromBrowser(BrowserId id, bool captionFromLocationName);
+    NavigationContext PolicyContext() const;
+    void ResizeNavLists(BrowserId id);
+    int ShowBox(const std::string& text, int flags, const std::string& title);
+    Glib::RefPtr<Gdk::Pixbuf> ImgIcon(int index) const;
+    Glib::RefPtr<Gdk::Pixbuf> ImgStrip(int index) const;
+
+    BrowserControl& control_;
+    Gtk::Widget* controlWidget_;
+    std::filesystem::path appFolder_;
+    std::unique_ptr<winctl::ImageLists> images_;
+    std::string kioskStartUrl_;
+    BrowserId currentBrowserId_ = 0;
+    std::vector<bool> canGoBack_;
+    std::vector<bool> canGoForward_;
+    std::vector<sigc::connection> controlConnections_;
+    bool unloaded_ = false;
+
+    Gtk::Box layout_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Box rebar_{Gtk::ORIENTATION_VERTICAL};
+    std::array<Gtk::Toolbar, 5> bands_;  // menu bar, main, address, quick links, tab bar
+    std::map<int, Gtk::ToolButton*> buttons_;
+    Gtk::ComboBoxText comUrlAddress_{true};
+    winctl::TabControl tabs_;
+    winctl::StatusBar status_;
+    Gtk::Box controlPlaceholder_;
+    Gtk::Menu mnuOpenGo_;
+};
+
+}  // namespace vz
