@@ -6,6 +6,7 @@
 #include <csignal>
 #include <memory>
 
+#include "browser/AppForms.h"
 #include "browser/HomePage.h"
 #include "browser/control/EngineEnvironment.h"
 #include "browser/control/kwWB.h"
@@ -13,7 +14,11 @@
 #include "core/DataPaths.h"
 #include "core/modMain.h"
 #include "kiosk/Timers.h"
-#include "popups/BlockCopy.h"
+#include "options/frmOptions.h"
+#include "popups/frmPopUpBlocker.h"
+#include "popups/frmPopup.h"
+#include "popups/frmPopup2.h"
+#include "popups/frmPopupOptions.h"
 #include "winctl/MessageBox.h"
 
 namespace vz {
@@ -47,7 +52,16 @@ int Main(const std::filesystem::path& appFolder) {
     char name[] = "vavivizodure";
     char* args[] = {name, nullptr};
     char** argv = args;
+    // Declared in loading order, so that they go in the reverse order at the end.
     std::unique_ptr<Gtk::Main> kit;
+    std::unique_ptr<frmPopUpBlocker> popUpBlocker;
+    std::unique_ptr<frmOptions> options;
+    std::unique_ptr<frmPopupOptions> popupOptions;
+    std::unique_ptr<frmBlockOptions> blockOptions;
+    std::unique_ptr<kwWB> popupControl;
+    std::unique_ptr<frmPopup> popup;
+    std::unique_ptr<kwWB> sandboxControl;
+    std::unique_ptr<frmPopup2> sandbox;
     std::unique_ptr<kwWB> control;
     std::unique_ptr<frmWB> wb;
     try {
@@ -55,10 +69,6 @@ int Main(const std::filesystem::path& appFolder) {
         winctl::InstallCoreMessageBox();
         EnsureDataFolder(appFolder);
         SetPaths(MakeDataPaths(appFolder));
-
-        // The windows, in their loading order; each reads what it owns. The block copy of
-        // the site lists stands where the block-list editor will be loaded.
-        LoadBlockCopy(Paths());
 
         EngineOptions engine;
         engine.dataFolder = Paths().dataFolder;
@@ -68,8 +78,34 @@ int Main(const std::filesystem::path& appFolder) {
         RegisterPageScheme(kOwnPageScheme, [](const std::string& uri) {
             return HomePageHtml(uri, KioskHomeUrl(), GetDefaultUrl());
         });
+
+        // The windows, in their loading order; each reads what it owns. The options and
+        // both copies of the site lists must exist before the main window: it hands the
+        // options to its control and checks the first page against the block copy.
+        AppFormsRegistry& forms = AppForms();
+        popUpBlocker = std::make_unique<frmPopUpBlocker>();
+        forms.popUpBlocker = popUpBlocker.get();
+        options = std::make_unique<frmOptions>(Paths().options, Paths().appFolder);
+        options->Form_Load();
+        forms.options = options.get();
+        popupOptions = std::make_unique<frmPopupOptions>();
+        popupOptions->Form_Load();
+        forms.popupOptions = popupOptions.get();
+        blockOptions = std::make_unique<frmBlockOptions>();
+        blockOptions->Form_Load();
+        forms.blockOptions = blockOptions.get();
+        popupControl = std::make_unique<kwWB>();
+        popup = std::make_unique<frmPopup>(*popupControl, Glib::wrap(popupControl->Widget()));
+        popup->Form_Load();
+        forms.popup = popup.get();
+        sandboxControl = std::make_unique<kwWB>();
+        sandbox =
+            std::make_unique<frmPopup2>(*sandboxControl, Glib::wrap(sandboxControl->Widget()));
+        sandbox->Form_Load();
+        forms.sandbox = sandbox.get();
         control = std::make_unique<kwWB>();
         wb = std::make_unique<frmWB>(*control, Glib::wrap(control->Widget()), appFolder);
+        forms.wb = wb.get();
         wb->Form_Load();
         wb->show();
     } catch (...) {
@@ -92,8 +128,7 @@ int Main(const std::filesystem::path& appFolder) {
             wb.get());
     }
     Gtk::Main::run();
-    wb.reset();
-    control.reset();
+    AppForms() = AppFormsRegistry{};
     return 0;
 }
 

@@ -12,6 +12,16 @@
 
 #include "browser/AddressParser.h"
 #include "browser/MainWindowTexts.h"
+#include "browser/AppForms.h"
+#include "browser/PageHandlers.h"
+#include "core/DataPaths.h"
+#include "options/frmOptions.h"
+#include "popups/NewWindowPolicy.h"
+#include "popups/PopupCopy.h"
+#include "popups/frmPopUpBlocker.h"
+#include "popups/frmPopup.h"
+#include "popups/frmPopup2.h"
+#include "popups/frmPopupOptions.h"
 #include "core/BuildSettings.h"
 #include "core/modMain.h"
 #include "kiosk/Timers.h"
@@ -281,6 +291,8 @@ void frmWB::BuildMenus() {
     items["mnuWBHelpAdmin"] = AddItem(mnuWBHelp, "Administrative");
     items["mnuWBHelpAbout"] = AddItem(mnuWBHelp, "About");
     items["mnuWBHelpAdmin"]->signal_activate().connect([this] { mnuWBHelpAdmin_Click(); });
+    items["mnuPopupOptions"]->signal_activate().connect([this] { mnuPopupOptions_Click(); });
+    items["mnuOptions"]->signal_activate().connect([this] { mnuOptions_Click(); });
 
     for (Gtk::Menu* m : {&mnuFile, &mnuNew, &mnuOpen, &mnuEdit, &mnuView, &mnuToolbarState,
                          &mnuTools, &mnuBrowsingTabs, &mnuWBHelp}) {
@@ -461,6 +473,8 @@ void frmWB::ConnectControl() {
     k.push_back(
         c.OnHTTPSecurityProblem.connect(sigc::mem_fun(*this, &frmWB::pWB_OnHTTPSecurityProblem)));
     k.push_back(c.OnWBDrop.connect(sigc::mem_fun(*this, &frmWB::pWB_OnWBDrop)));
+    k.push_back(c.NewWindow2.connect(sigc::mem_fun(*this, &frmWB::pWB_NewWindow2)));
+    k.push_back(c.NewWindow3.connect(sigc::mem_fun(*this, &frmWB::pWB_NewWindow3)));
 }
 
 // ---- Tear-down -----------------------------------------------------------------------
@@ -470,12 +484,25 @@ void frmWB::Form_Unload() {
         return;
     }
     unloaded_ = true;
-    // The control stops reporting to this window first; the other windows follow as they
-    // join the program.
+    // The control stops reporting to this window first, then the other windows go in
+    // their tear-down order.
     for (auto& c : controlConnections_) {
         c.disconnect();
     }
     controlConnections_.clear();
+    AppFormsRegistry& forms = AppForms();
+    if (forms.popUpBlocker) {
+        forms.popUpBlocker->hide();
+    }
+    if (forms.popup) {
+        forms.popup->Form_Unload();
+    }
+    if (forms.sandbox) {
+        forms.sandbox->Form_Unload();
+    }
+    if (forms.popupOptions) {
+        forms.popupOptions->Form_Unload();
+    }
     images_.reset();
 }
 
@@ -810,9 +837,15 @@ void frmWB::mnuOpenAction_Click(int index) {
                     AddWB(text);
                 }
                 break;
+            case 2:
+                if (frmPopup2* sandbox = AppForms().sandbox; sandbox && !text.empty()) {
+                    sandbox->ShowOwned(this);
+                    if (sandbox->wbUID > 0) {
+                        sandbox->Control().Navigate(sandbox->wbUID, text);
+                    }
+                }
+                break;
             default:
-                // "In SandBox" opens the sandbox window, which arrives with the popup
-                // windows.
                 break;
         }
     });
@@ -868,24 +901,9 @@ void frmWB::comUrlAddress_OLEDragDrop(const std::string* text) {
 
 // ---- Browser events ------------------------------------------------------------------
 
-NavigationContext frmWB::PolicyContext() const {
-    NavigationContext ctx;
-    ctx.kioskStartUrl = kioskStartUrl_;
-    ctx.kioskHomeUrl = KioskHomeUrl();
-    ctx.blockCopy = &BlockCopy().lists;
-    ctx.blockMode = BlockCopy().mode;
-    return ctx;
-}
-
 void frmWB::pWB_BeforeNavigate2(BrowserId id, const std::string& url, bool, bool& cancel) {
-    FormGuard(kForm, "pWB_BeforeNavigate2", [&] {
-        if (JudgeNavigation(url, PolicyContext()) == Verdict::Allow) {
-            return;
-        }
-        cancel = true;
-        control_.Stop(id);
-        control_.Navigate(id, KioskHomeUrl());
-    });
+    FormGuard(kForm, "pWB_BeforeNavigate2",
+              [&] { ApplyNavigationPolicy(control_, id, url, kioskStartUrl_, cancel); });
 }
 
 void frmWB::pWB_DocumentComplete(BrowserId id, const std::string& url, bool topLevel) {
@@ -907,9 +925,7 @@ void frmWB::pWB_DocumentComplete(BrowserId id, const std::string& url, bool topL
 }
 
 void frmWB::pWB_NavigateError(BrowserId, const std::string&, long status, bool& cancel) {
-    FormGuard(kForm, "pWB_NavigateError", [&] {
-        cancel = NavigateErrorCancel(status, Options().navigationErrors, cancel);
-    });
+    FormGuard(kForm, "pWB_NavigateError", [&] { ApplyNavigateErrorOption(status, cancel); });
 }
 
 void frmWB::pWB_TitleChange(BrowserId id, const std::string& title) {
@@ -992,13 +1008,8 @@ void frmWB::pWB_DocHostShowMessage(BrowserId, const std::string&, const std::str
 void frmWB::pWB_OnShowScriptError(BrowserId, long line, long, long code,
                                   const std::string& message, const std::string&,
                                   bool& continueRunning) {
-    FormGuard(kForm, "pWB_OnShowScriptError", [&] {
-        const int answer = ShowBox(ScriptErrorText(line, code, message),
-                                   mb::kYesNo | mb::kIconStop, "Script Error");
-        if (answer == mb::kIdNo) {
-            continueRunning = false;
-        }
-    });
+    FormGuard(kForm, "pWB_OnShowScriptError",
+              [&] { AskAboutScriptError(this, line, code, message, continueRunning); });
 }
 
 void frmWB::pWB_OnHTTPSecurityProblem(BrowserId, long problem, long& result) {
@@ -1019,6 +1030,107 @@ void frmWB::pWB_OnWBDrop(BrowserId, const std::string& text, long kind) {
         if (kind == 2 && currentBrowserId_ >= 1) {
             control_.Navigate(currentBrowserId_, text);
         }
+    });
+}
+
+void frmWB::mnuOptions_Click() {
+    FormGuard(kForm, "mnuOptions_Click", [&] {
+        frmOptions* dialog = AppForms().options;
+        if (!dialog || currentBrowserId_ < 1) {
+            return;
+        }
+        dialog->ShowModal(this);
+        if (dialog->ResultTag() == "0") {
+            BrowserSettings s = control_.Settings();
+            s.uiFlags = Options().uiFlags;
+            s.downloadFlags = Options().downloadFlags;
+            s.contextMenuMode = Options().contextMenuMode;
+            control_.ApplySettings(s);
+            control_.Refresh2(currentBrowserId_, 3);
+        } else {
+            control_.BringToFront(currentBrowserId_);
+            control_.SetFocus(currentBrowserId_);
+        }
+    });
+}
+
+void frmWB::mnuPopupOptions_Click() {
+    FormGuard(kForm, "mnuPopupOptions_Click", [&] {
+        if (frmPopupOptions* editor = AppForms().popupOptions) {
+            editor->ShowModal(this);
+        }
+    });
+}
+
+void frmWB::DecideNewWindow(const std::string& siteKey, NewWindowTarget& target, bool& cancel) {
+    cancel = false;
+    frmPopup* popup = AppForms().popup;
+    frmPopup2* sandbox = AppForms().sandbox;
+    const bool popupUsable = popup && popup->wbUID > 0 && popup->Control().BrowserCount() > 0;
+    const bool sandboxUsable =
+        sandbox && sandbox->wbUID > 0 && sandbox->Control().BrowserCount() > 0;
+    auto toPopup = [&] {
+        if (popup) {
+            popup->ShowOwned(this);
+        }
+        if (popupUsable) {
+            target = popup->Control().BrowserObject(popup->wbUID);
+        }
+    };
+    auto toSandbox = [&] {
+        if (sandboxUsable) {
+            target = sandbox->Control().BrowserObject(sandbox->wbUID);
+        }
+    };
+    const int action = PopupCopy().popupAction;
+    if (action == 0) {
+        toSandbox();
+    }
+    NewWindowOutcome outcome = JudgeNewWindow(
+        action, action == 2 ? PopupSiteClass::Unknown : ClassifyPopupSite(PopupCopy().lists, siteKey));
+    if (outcome == NewWindowOutcome::Ask) {
+        frmPopUpBlocker* prompt = AppForms().popUpBlocker;
+        if (!prompt) {
+            cancel = true;
+            return;
+        }
+        prompt->lblSrc1.set_text(PopupPromptText(siteKey));
+        prompt->ShowModal(this);
+        const PromptVerdict verdict = JudgePromptAnswer(prompt->Tag());
+        if (verdict.cancel) {
+            cancel = true;
+            return;
+        }
+        if (verdict.addToAllowed || verdict.addToDisallowed) {
+            (verdict.addToAllowed ? PopupCopy().lists.allowed : PopupCopy().lists.disallowed)
+                .push_back(siteKey);
+            SavePopupLists(Paths());
+        }
+        outcome = verdict.outcome;
+    }
+    if (outcome == NewWindowOutcome::ShowPopup) {
+        toPopup();
+    } else {
+        toSandbox();
+    }
+}
+
+void frmWB::pWB_NewWindow2(BrowserId id, NewWindowTarget& target, bool& cancel) {
+    FormGuard(kForm, "pWB_NewWindow2", [&] {
+        cancel = false;
+        std::string key;
+        if (auto document = control_.Document(id)) {
+            key = document->domain;
+        }
+        DecideNewWindow(key, target, cancel);
+    });
+}
+
+void frmWB::pWB_NewWindow3(BrowserId, NewWindowTarget& target, bool& cancel, std::uint32_t,
+                           const std::string& openerUrl, const std::string& url) {
+    FormGuard(kForm, "pWB_NewWindow3", [&] {
+        cancel = false;
+        DecideNewWindow(NewWindow3SiteKey(url, openerUrl), target, cancel);
     });
 }
 

@@ -87,6 +87,11 @@ public:
                                bool& continueRunning);
     void pWB_OnHTTPSecurityProblem(BrowserId id, long problem, long& result);
     void pWB_OnWBDrop(BrowserId id, const std::string& text, long kind);
+    void pWB_NewWindow2(BrowserId id, NewWindowTarget& target, bool& cancel);
+    void pWB_NewWindow3(BrowserId id, NewWindowTarget& target, bool& cancel, std::uint32_t flags,
+                        const std::string& openerUrl, const std::string& url);
+    void mnuPopupOptions_Click();
+    void mnuOptions_Click();
 
     // ---- State other windows and tests read ----------------------------------------
     BrowserControl& Control() { return control_; }
@@ -119,9 +124,10 @@ private:
     void ConnectControl();
     void PopupMenuAt(Gtk::Menu& menu, Gtk::Widget* below);
     void RefreshFromBrowser(BrowserId id, bool captionFromLocationName);
-    NavigationContext PolicyContext() const;
     void ResizeNavLists(BrowserId id);
     int ShowBox(const std::string& text, int flags, const std::string& title);
+    // The new-window procedure both new-window events share; they differ in the key.
+    void DecideNewWindow(const std::string& siteKey, NewWindowTarget& target, bool& cancel);
     Glib::RefPtr<Gdk::Pixbuf> ImgIcon(int index) const;
     Glib::RefPtr<Gdk::Pixbuf> ImgStrip(int index) const;
 

@@ -3,6 +3,7 @@
 #include <gtkmm/messagedialog.h>
 
 #include "core/modMain.h"
+#include "winctl/FolderPicker.h"
 
 namespace vz::winctl {
 
@@ -96,6 +97,7 @@ const std::vector<ShownMessageBox>& ShownMessageBoxes() { return GetSeams().show
 void ResetDialogSeams() {
     GetSeams().answers.clear();
     GetSeams().shown.clear();
+    ResetFolderPickerSeam();
 }
 
 void InstallCoreMessageBox() {

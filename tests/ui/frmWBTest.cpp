@@ -11,6 +11,9 @@
 #include "core/modMain.h"
 #include "kiosk/Timers.h"
 #include "options/OptionGlobals.h"
+#include "options/frmOptions.h"
+#include "browser/AppForms.h"
+#include <gtkmm/checkbutton.h>
 #include "popups/BlockCopy.h"
 #include "winctl/MessageBox.h"
 
@@ -409,6 +412,45 @@ TEST_F(frmWBTest, DroppedLinksOpenInTheCurrentTab) {
     fake_->Clear();
     fake_->OnWBDrop(1, "some text", 1);
     EXPECT_TRUE(fake_->calls.empty());
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+// Tools > Options: OK hands the new flags to the control and reloads the page completely;
+// Cancel only brings the current browser back to the front.
+TEST(frmWBOptionsTest, OkAppliesTheOptionsToTheControl) {
+    test::TempDir dir;
+    SetSettingsHiveFile(dir / "hklm.sqlite");
+    Options() = OptionGlobals{};
+    FakeBrowserControl control;
+    frmOptions options((dir / "wbInitoptions.txt").string(), dir.Path().string());
+    options.Form_Load();
+    AppForms().options = &options;
+    frmWB wb(control, nullptr, dir.Path());
+    wb.Form_Load();
+    control.Clear();
+
+    Glib::signal_idle().connect_once([&] {
+        auto* scrollbars = dynamic_cast<Gtk::CheckButton*>(options.ControlWidget("chkUICtl", 4));
+        ASSERT_NE(scrollbars, nullptr);
+        scrollbars->set_active(false);
+        options.cmdResult_Click(0);
+    });
+    wb.mnuOptions_Click();
+    EXPECT_EQ(control.settings.uiFlags, 0x40084u | 0x8u);
+    EXPECT_EQ(control.LastCall(), "Refresh2 1 3");
+
+    control.Clear();
+    Glib::signal_idle().connect_once([&] { options.cmdResult_Click(1); });
+    wb.mnuOptions_Click();
+    EXPECT_EQ(control.calls, (std::vector<std::string>{"BringToFront 1", "SetFocus 1"}));
+    AppForms() = AppFormsRegistry{};
+    SetSettingsHiveFile("hklm.sqlite");
+    Options() = OptionGlobals{};
 }
 
 }  // namespace

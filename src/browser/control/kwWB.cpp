@@ -446,6 +446,23 @@ const char* BridgeCoreScript() {
            parentHref: parent ? String(parent.href || '') : '',
            parentOuterText: parent ? text(parent) : '' });
   }, true);
+  // The engine refuses links from web pages to local files inside the page, before the
+  // program is asked; such a click is reported so that the program's check sees it too.
+  var local = function (url) { return /^file:/i.test(String(url || '')); };
+  document.addEventListener('click', function (e) {
+    var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+    if (a && local(a.href)) {
+      e.preventDefault();
+      post({ type: 'blockedNavigation', url: String(a.href) });
+    }
+  }, true);
+  document.addEventListener('submit', function (e) {
+    var f = e.target;
+    if (f && local(f.action)) {
+      e.preventDefault();
+      post({ type: 'blockedNavigation', url: String(f.action) });
+    }
+  }, true);
   window.addEventListener('focus', function () {
     post({ type: 'frameFocus', frame: String(location.href), top: window === window.top });
   }, true);
@@ -1331,6 +1348,10 @@ void kwWB::Impl::OnBridgeMessage(Browser& b, const std::string& type,
         e.parentTagName = message.String("parentTagName");
         e.parentHref = message.String("parentHref");
         e.parentOuterText = message.String("parentOuterText");
+    } else if (type == "blockedNavigation") {
+        // The engine would not load it anyway; the check decides what happens instead.
+        bool cancel = false;
+        self->BeforeNavigate2(b.id, message.String("url"), true, cancel);
     } else if (type == "frameFocus") {
         b.activeFrameUrl = message.Bool("top") ? std::string() : message.String("frame");
     }

@@ -1,0 +1,10 @@
+#include "browser/AppForms.h"
+
+namespace vz {
+
+AppFormsRegistry& AppForms() {
+    static AppFormsRegistry forms;
+    return forms;
+}
+
+}  // namespace vz

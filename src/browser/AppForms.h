@@ -1,0 +1,27 @@
+#pragma once
+
+namespace vz {
+
+class frmWB;
+class frmPopup;
+class frmPopup2;
+class frmPopUpBlocker;
+class frmPopupOptions;
+class frmBlockOptions;
+class frmOptions;
+
+// The program's windows that others reach by name, set by start-up as each is loaded
+// (null until then; window tests set the ones they need).
+struct AppFormsRegistry {
+    frmWB* wb = nullptr;
+    frmPopup* popup = nullptr;
+    frmPopup2* sandbox = nullptr;
+    frmPopUpBlocker* popUpBlocker = nullptr;
+    frmPopupOptions* popupOptions = nullptr;
+    frmBlockOptions* blockOptions = nullptr;
+    frmOptions* options = nullptr;
+};
+
+AppFormsRegistry& AppForms();
+
+}  // namespace vz

@@ -1,0 +1,261 @@
+#include <glibmm/main.h>
+#include <gtest/gtest.h>
+
+#include "FakeBrowserControl.h"
+#include "TempDir.h"
+#include "browser/AppForms.h"
+#include "browser/frmWB.h"
+#include "core/CRegSettings.h"
+#include "core/DataPaths.h"
+#include "core/TextFiles.h"
+#include "kiosk/Timers.h"
+#include "options/OptionGlobals.h"
+#include "popups/BlockCopy.h"
+#include "popups/PopupCopy.h"
+#include "popups/frmPopUpBlocker.h"
+#include "popups/frmPopup.h"
+#include "popups/frmPopup2.h"
+
+namespace vz {
+namespace {
+
+using test::FakeBrowserControl;
+
+void Pump() {
+    while (Glib::MainContext::get_default()->iteration(false)) {
+    }
+}
+
+// The main window with its popup window, sandbox window and popup prompt, each with a fake
+// control, wired as start-up wires them.
+class PopupWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetSettingsHiveFile(dir_ / "hklm.sqlite");
+        EnsureDataFolder(dir_.Path());
+        SetPaths(MakeDataPaths(dir_.Path()));
+        Options() = OptionGlobals{};
+        BlockCopy() = BlockCopyState{};
+        PopupCopy() = PopupCopyState{};
+        prompt_ = std::make_unique<frmPopUpBlocker>();
+        popup_ = std::make_unique<frmPopup>(popupControl_, nullptr);
+        popup_->Form_Load();
+        sandbox_ = std::make_unique<frmPopup2>(sandboxControl_, nullptr);
+        sandbox_->Form_Load();
+        wb_ = std::make_unique<frmWB>(mainControl_, nullptr, dir_.Path());
+        wb_->Form_Load();
+        AppForms().wb = wb_.get();
+        AppForms().popup = popup_.get();
+        AppForms().sandbox = sandbox_.get();
+        AppForms().popUpBlocker = prompt_.get();
+        frmPopUpBlocker::OnShownForTests() = [this](frmPopUpBlocker& p) {
+            promptTexts_.push_back(p.lblSrc1.get_text());
+            if (answer_ >= 0) {
+                p.cmdResult_Click(answer_);
+            } else {
+                // The close box.
+                GdkEventAny event{};
+                event.type = GDK_DELETE;
+                p.event(reinterpret_cast<GdkEvent*>(&event));
+            }
+        };
+        Pump();
+    }
+    void TearDown() override {
+        frmPopUpBlocker::OnShownForTests() = nullptr;
+        AppForms() = AppFormsRegistry{};
+        wb_.reset();
+        sandbox_.reset();
+        popup_.reset();
+        prompt_.reset();
+        Pump();
+        SetSettingsHiveFile("hklm.sqlite");
+    }
+
+    struct Result {
+        NewWindowTarget target;
+        bool cancel = true;
+    };
+    Result Open(const std::string& url) {
+        Result r;
+        mainControl_.NewWindow3(1, r.target, r.cancel, 0, "http://opener.example/", url);
+        return r;
+    }
+    bool ToPopup(const Result& r) {
+        return !r.cancel && r.target.control == &popupControl_ && r.target.id == popup_->wbUID;
+    }
+    bool ToSandbox(const Result& r) {
+        return !r.cancel && r.target.control == &sandboxControl_ &&
+               r.target.id == sandbox_->wbUID;
+    }
+
+    test::TempDir dir_;
+    FakeBrowserControl mainControl_, popupControl_, sandboxControl_;
+    std::unique_ptr<frmPopUpBlocker> prompt_;
+    std::unique_ptr<frmPopup> popup_;
+    std::unique_ptr<frmPopup2> sandbox_;
+    std::unique_ptr<frmWB> wb_;
+    int answer_ = -1;
+    std::vector<std::string> promptTexts_;
+};
+
+TEST_F(PopupWindowsTest, TheWindowsLoadWithTheirOwnBrowsers) {
+    EXPECT_EQ(popup_->wbUID, 1);
+    EXPECT_EQ(popupControl_.settings.startAddress, "about:blank");
+    EXPECT_EQ(popupControl_.settings.uiFlags, Options().uiFlags);
+    EXPECT_EQ(popupControl_.settings.contextMenuMode, 0);
+    EXPECT_EQ(sandbox_->wbUID, 1);
+    EXPECT_EQ(sandboxControl_.settings.uiFlags, 132u);
+    EXPECT_EQ(sandboxControl_.settings.downloadFlags, 0x40009790u);
+    EXPECT_EQ(sandboxControl_.settings.contextMenuMode, 1);
+    EXPECT_EQ(popup_->get_title(), "PopUp");
+    EXPECT_EQ(sandbox_->get_title(), "Popup");
+    EXPECT_EQ(prompt_->get_title(), "Pop Up Alert............");
+    EXPECT_EQ(prompt_->cmdResult[3].get_label(), "Block always");
+    EXPECT_EQ(prompt_->cmdResult[1].get_tooltip_text(),
+              "Adds domain to allowed list and displays popup");
+}
+
+TEST_F(PopupWindowsTest, TheListsDecideAndThePromptAsksForTheRest) {
+    PopupCopy().lists.allowed = {"good.example", "both.example"};
+    PopupCopy().lists.disallowed = {"ads.example", "both.example"};
+    Result good = Open("http://good.example/popup");
+    EXPECT_TRUE(ToPopup(good));
+    EXPECT_TRUE(popup_->get_visible());
+    popup_->hide();
+    EXPECT_TRUE(ToSandbox(Open("http://ads.example/popup")));
+    EXPECT_FALSE(popup_->get_visible());
+    EXPECT_FALSE(sandbox_->get_visible()) << "blocked popups load out of sight";
+    EXPECT_TRUE(ToPopup(Open("http://both.example/")));
+    EXPECT_TRUE(promptTexts_.empty());
+
+    answer_ = 0;  // "Allow"
+    popup_->hide();
+    EXPECT_TRUE(ToPopup(Open("http://new.example/x")));
+    ASSERT_EQ(promptTexts_.size(), 1u);
+    EXPECT_EQ(promptTexts_[0],
+              "Domain >>>new.example<<< has requested a POPUP window. Please select the "
+              "appropriate action for the popup setting for this site from the options below.");
+    EXPECT_FALSE(prompt_->get_visible());
+    answer_ = 2;  // "Block"
+    EXPECT_TRUE(ToSandbox(Open("http://new.example/x")));
+    answer_ = -1;  // the close box
+    Result closed = Open("http://new.example/x");
+    EXPECT_TRUE(closed.cancel);
+    EXPECT_FALSE(FileExists(Paths().popupAllowed));
+    EXPECT_FALSE(FileExists(Paths().popupDisallowed));
+}
+
+TEST_F(PopupWindowsTest, AlwaysAnswersJoinTheListsAndAreSavedAtOnce) {
+    answer_ = 3;  // "Block always"
+    EXPECT_TRUE(ToSandbox(Open("http://pushy.example/")));
+    EXPECT_EQ(ReadTextFile(Paths().popupDisallowed), "pushy.example");
+    promptTexts_.clear();
+    EXPECT_TRUE(ToSandbox(Open("http://PUSHY.example/other")));
+    EXPECT_TRUE(promptTexts_.empty()) << "the same site is not asked again";
+
+    answer_ = 1;  // "Allow always"
+    EXPECT_TRUE(ToPopup(Open("http://friendly.example/")));
+    EXPECT_EQ(ReadTextFile(Paths().popupAllowed), "friendly.example");
+    EXPECT_EQ(PopupCopy().lists.allowed, std::vector<std::string>{"friendly.example"});
+    // The block copy is not touched: it sees the change only at the next start.
+    EXPECT_TRUE(BlockCopy().lists.allowed.empty());
+}
+
+TEST_F(PopupWindowsTest, PopupActions) {
+    PopupCopy().lists.disallowed = {"ads.example"};
+    PopupCopy().popupAction = 2;  // "Show all"
+    EXPECT_TRUE(ToPopup(Open("http://ads.example/")));
+    EXPECT_TRUE(promptTexts_.empty());
+
+    PopupCopy().popupAction = 0;  // "Do not allow any popups" still asks for unknown sites
+    answer_ = -1;
+    Result r = Open("http://unknown.example/");
+    EXPECT_EQ(promptTexts_.size(), 1u);
+    EXPECT_TRUE(r.cancel);
+    PopupCopy().lists.allowed = {"friend.example"};
+    popup_->hide();
+    EXPECT_TRUE(ToPopup(Open("http://friend.example/")));
+    EXPECT_TRUE(popup_->get_visible());
+}
+
+TEST_F(PopupWindowsTest, TheOlderEventJudgesTheOpenersDomain) {
+    DocumentObject doc;
+    doc.domain = "news.example";
+    mainControl_.browsers[1].document = doc;
+    PopupCopy().lists.allowed = {"news.example"};
+    Result r;
+    mainControl_.NewWindow2(1, r.target, r.cancel);
+    EXPECT_TRUE(ToPopup(r));
+}
+
+TEST_F(PopupWindowsTest, ThePopupWindow) {
+    // Its own new windows go to the sandbox.
+    NewWindowTarget target;
+    bool cancel = true;
+    popupControl_.NewWindow2(1, target, cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(target.control, &sandboxControl_);
+
+    // Pages in it pass the same address rules as the tabs.
+    popupControl_.Clear();
+    bool refused = false;
+    popupControl_.BeforeNavigate2(1, "file:///etc/passwd", true, refused);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(popupControl_.calls,
+              (std::vector<std::string>{"Stop 1", "Navigate 1 " + KioskHomeUrl()}));
+    sandboxControl_.Clear();
+    bool sandboxRefused = false;
+    sandboxControl_.BeforeNavigate2(1, "ftp://files.example/", true, sandboxRefused);
+    EXPECT_TRUE(sandboxRefused);
+
+    // window.close() hides without blanking; the close box blanks.
+    popup_->ShowOwned(wb_.get());
+    popupControl_.StatusTextChange(1, "Loading");
+    popupControl_.TitleChange(1, "Special offer");
+    EXPECT_EQ(popup_->lblStatus.get_text(), "Loading");
+    EXPECT_EQ(popup_->get_title(), "Special offer");
+    popupControl_.Clear();
+    bool closeCancel = false;
+    popupControl_.WindowClosing(1, closeCancel);
+    EXPECT_TRUE(closeCancel);
+    EXPECT_FALSE(popup_->get_visible());
+    EXPECT_TRUE(popupControl_.calls.empty());
+    popup_->ShowOwned(wb_.get());
+    GdkEventAny event{};
+    event.type = GDK_DELETE;
+    popup_->event(reinterpret_cast<GdkEvent*>(&event));
+    EXPECT_FALSE(popup_->get_visible());
+    EXPECT_EQ(popupControl_.LastCall(), "Navigate 1 about:blank");
+}
+
+TEST_F(PopupWindowsTest, ScriptResizesOnlyAShownWindowAndNeverNegatively) {
+    int width = 0, height = 0;
+    popup_->get_size(width, height);
+    popupControl_.WindowSetWidth(1, 300);  // hidden: nothing
+    int w2 = 0, h2 = 0;
+    popup_->get_size(w2, h2);
+    EXPECT_EQ(w2, width);
+    popup_->ShowOwned(wb_.get());
+    Pump();
+    popupControl_.WindowSetWidth(1, -5);
+    popup_->get_size(w2, h2);
+    EXPECT_EQ(w2, width);
+    // The X server answers a resize a moment later.
+    auto settle = [&](auto done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            Pump();
+            g_usleep(5000);
+            popup_->get_size(w2, h2);
+        }
+    };
+    popupControl_.WindowSetWidth(1, 300);
+    settle([&] { return w2 == 300; });
+    EXPECT_EQ(w2, 300);
+    popupControl_.WindowSetHeight(1, 200);
+    settle([&] { return h2 > 200; });
+    EXPECT_GT(h2, 200) << "the page gets its height; menu and status line come on top";
+}
+
+}  // namespace
+}  // namespace vz
