@@ -357,3 +357,21 @@ TEST_F(NavigationEvents, StartAddressAndHtmlText) {
 
 }  // namespace
 }  // namespace vz::test
+
+namespace vz::test {
+namespace {
+
+// The engine refuses a web page's links to local files by itself, before any policy
+// decision; the control reports such a click so the program's check still sees it.
+TEST_F(NavigationEvents, LinksToLocalFilesReachTheCheck) {
+    server_.Page("/local", "<html><body><a id='l' href='file:///etc/passwd'>x</a>"
+                           "<script>setTimeout(function () {"
+                           "document.getElementById('l').click(); }, 50);</script></body></html>");
+    Recorder r(C());
+    ASSERT_TRUE(window_.NavigateAndWait(id_, server_.Url("/local")));
+    WaitFor([&] { return r.before.size() >= 2; }, 3000);
+    EXPECT_EQ(r.before, (std::vector<std::string>{server_.Url("/local"), "file:///etc/passwd"}));
+}
+
+}  // namespace
+}  // namespace vz::test

@@ -130,7 +130,28 @@ TEST_F(PopupIntegration, APopupIsNoWayAroundTheAddressRules) {
     ASSERT_TRUE(WaitFor([&] { return Landed(popupLoaded_); }));
     popupControl_.Navigate(popup_->wbUID, server_.Url("/escape"));
     ASSERT_TRUE(WaitFor([&] { return popupControl_.LocationURL(popup_->wbUID) == KioskHomeUrl(); }))
-        << popupControl_.LocationURL(popup_->wbUID);
+        << "at " << popupControl_.LocationURL(popup_->wbUID);
+}
+
+}  // namespace
+}  // namespace vz::test
+
+namespace vz::test {
+namespace {
+
+TEST_F(PopupIntegration, TheSandboxRunsNoPageScripts) {
+    server_.Page("/scripted", "<html><head><title>Plain</title></head><body>"
+                              "<script>document.title = 'Scripted';</script></body></html>");
+    server_.Page("/open-scripted", "<html><body><script>setTimeout(function () {"
+                                   "window.open('/scripted', 'w'); }, 50);</script></body></html>");
+    answer_ = 2;  // "Block"
+    mainControl_.Navigate(1, server_.Url("/open-scripted"));
+    ASSERT_TRUE(WaitFor([&] {
+        return std::find(sandboxLoaded_.begin(), sandboxLoaded_.end(), server_.Url("/scripted")) !=
+               sandboxLoaded_.end();
+    }));
+    Pump(300);
+    EXPECT_EQ(sandboxControl_.LocationName(sandbox_->wbUID), "Plain");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "browser/AddressParser.h"
 #include "browser/control/kwWBPrivate.h"
@@ -22,6 +23,13 @@ void Safely(const char* procedure, F&& body) {
     } catch (...) {
         ReportCurrentException(procedure, OwnerKind::Module, "kwWB");
     }
+}
+
+// Every live control, so that a route to another control is only followed while it
+// exists.
+std::set<kwWB::Impl*>& LiveControls() {
+    static std::set<kwWB::Impl*> live;
+    return live;
 }
 
 struct EngineGlobals {
@@ -415,6 +423,7 @@ const char* BridgeCoreScript() {
   if (window.__vzBridgeCore) { return; }
   window.__vzBridgeCore = true;
   var post = function (message) {
+    if (!message.frame) { message.frame = String(location.href); }
     try { window.webkit.messageHandlers.vzbridge.postMessage(message); } catch (e) {}
   };
   window.addEventListener('error', function (e) {
@@ -512,6 +521,7 @@ void OnHierarchyChanged(GtkWidget* widget, GtkWidget*, gpointer data) {
 }  // namespace
 
 kwWB::Impl::Impl(kwWB* owner) : self(owner) {
+    LiveControls().insert(this);
     stack = GTK_WIDGET(g_object_ref_sink(gtk_stack_new()));
     gtk_stack_set_transition_type(GTK_STACK(stack), GTK_STACK_TRANSITION_TYPE_NONE);
     gtk_widget_set_hexpand(stack, TRUE);
@@ -527,6 +537,7 @@ kwWB::Impl::Impl(kwWB* owner) : self(owner) {
 }
 
 kwWB::Impl::~Impl() {
+    LiveControls().erase(this);
     g_signal_handlers_disconnect_by_data(SharedWebContext(), this);
     if (hookedToplevel && toplevelKeyHandler) {
         g_signal_handler_disconnect(hookedToplevel, toplevelKeyHandler);
@@ -565,8 +576,10 @@ Browser* kwWB::Impl::FindByView(WebKitWebView* view) const {
     return nullptr;
 }
 
-void kwWB::Impl::ApplySettingsToEngine() {
-    WebKitSettings* s = webSettings.get();
+namespace {
+
+// The engine settings of a control's browsers, from the control's settings.
+void FillWebSettings(WebKitSettings* s, const BrowserSettings& settings) {
     const std::uint32_t dl = settings.downloadFlags;
     const bool images = (dl & dlflag::kImages) != 0;
     const bool videos = (dl & dlflag::kVideos) != 0;
@@ -593,6 +606,13 @@ void kwWB::Impl::ApplySettingsToEngine() {
         webkit_settings_set_hardware_acceleration_policy(s,
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
+}
+
+}  // namespace
+
+void kwWB::Impl::ApplySettingsToEngine() {
+    FillWebSettings(webSettings.get(), settings);
+    const std::uint32_t dl = settings.downloadFlags;
     for (auto& [id, b] : browsers) {
         WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(b->view);
         webkit_user_content_manager_remove_all_style_sheets(ucm);
@@ -912,6 +932,8 @@ GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointe
         if (auto* targetControl = dynamic_cast<kwWB*>(target.control)) {
             Browser* nb = targetControl->Internals().CreateBrowser(target.id, view);
             if (nb) {
+                nb->relatedTo = view;
+                impl->relatedViews[b->id].push_back({&targetControl->Internals(), target.id});
                 // The engine takes over one reference of what "create" returns; the
                 // control keeps its own.
                 created = GTK_WIDGET(g_object_ref(nb->view));
@@ -1268,6 +1290,36 @@ void OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource,
     });
 }
 
+// A page opened as a new window runs with the user content of the page that opened it
+// (the engine shares it between related views), so its messages arrive at the opener's
+// browser. The frame address tells them apart: a message from a frame showing what one of
+// the opener's new windows shows belongs to that window.
+void RouteToRelatedView(kwWB::Impl*& impl, Browser*& b, const std::string& frameUrl) {
+    if (frameUrl.empty()) {
+        return;
+    }
+    const char* own = webkit_web_view_get_uri(b->view);
+    if (own && frameUrl == own) {
+        return;
+    }
+    auto it = impl->relatedViews.find(b->id);
+    if (it == impl->relatedViews.end()) {
+        return;
+    }
+    for (const auto& r : it->second) {
+        if (!LiveControls().count(r.impl)) {
+            continue;
+        }
+        Browser* other = r.impl->Find(r.id);
+        const char* uri = other ? webkit_web_view_get_uri(other->view) : nullptr;
+        if (uri && frameUrl == uri && other->relatedTo == b->view) {
+            impl = r.impl;
+            b = other;
+            return;
+        }
+    }
+}
+
 struct MessageTarget {
     kwWB::Impl* impl;
     BrowserId id;
@@ -1293,7 +1345,9 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
             return;
         }
         BridgeMessage message(value);
-        target->impl->OnBridgeMessage(*b, message.String("type"), message);
+        kwWB::Impl* impl = target->impl;
+        RouteToRelatedView(impl, b, message.String("frame"));
+        impl->OnBridgeMessage(*b, message.String("type"), message);
     });
 }
 
@@ -1315,20 +1369,7 @@ void kwWB::Impl::OnBridgeMessage(Browser& b, const std::string& type,
             // without them; the program's own scripts keep running. The next page gets the
             // control's settings back.
             GObjectPtr<WebKitSettings> own = GObjectPtr<WebKitSettings>::Adopt(webkit_settings_new());
-            GParamSpec** specs = nullptr;
-            guint count = 0;
-            specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(webSettings.get()), &count);
-            for (guint i = 0; i < count; ++i) {
-                if ((specs[i]->flags & G_PARAM_READWRITE) == G_PARAM_READWRITE &&
-                    !(specs[i]->flags & G_PARAM_CONSTRUCT_ONLY)) {
-                    GValue value = G_VALUE_INIT;
-                    g_value_init(&value, specs[i]->value_type);
-                    g_object_get_property(G_OBJECT(webSettings.get()), specs[i]->name, &value);
-                    g_object_set_property(G_OBJECT(own.get()), specs[i]->name, &value);
-                    g_value_unset(&value);
-                }
-            }
-            g_free(specs);
+            FillWebSettings(own.get(), settings);
             webkit_settings_set_enable_javascript_markup(own.get(), FALSE);
             const char* uri = webkit_web_view_get_uri(b.view);
             b.scriptsStopped = true;
@@ -1446,8 +1487,12 @@ void kwWB::Impl::DestroyBrowser(BrowserId id) {
     }
     std::unique_ptr<Browser> b = std::move(it->second);
     browsers.erase(it);
+    // The window holding the control may have destroyed the view already, which drops
+    // its handlers.
     for (gulong h : b->handlers) {
-        g_signal_handler_disconnect(b->view, h);
+        if (g_signal_handler_is_connected(b->view, h)) {
+            g_signal_handler_disconnect(b->view, h);
+        }
     }
     g_object_set_data(G_OBJECT(b->view), "vz-impl", nullptr);
     webkit_web_view_stop_loading(b->view);

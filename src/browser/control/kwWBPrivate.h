@@ -46,6 +46,7 @@ struct Browser {
     ContextElement lastContextElement;
     std::string activeFrameUrl;  // the frame that last had the focus, as the bridge saw it
     bool scriptsStopped = false;  // the visitor stopped the scripts of this page
+    WebKitWebView* relatedTo = nullptr;  // the opener's view, for a new window's view (compared only)
     std::string scriptsStoppedUrl;
 };
 
@@ -89,6 +90,12 @@ struct kwWB::Impl {
     GObjectPtr<GtkPrintSettings> printSettings;
     guint32 lastKeyTime = 0;
     int callbackDepth = 0;  // > 0 while inside an engine callback
+    // The new windows each browser opened into related views, possibly in other controls.
+    struct RelatedView {
+        Impl* impl;
+        BrowserId id;
+    };
+    std::map<BrowserId, std::vector<RelatedView>> relatedViews;
     GtkWidget* hookedToplevel = nullptr;
     gulong toplevelKeyHandler = 0;
 
