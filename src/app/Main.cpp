@@ -27,20 +27,7 @@ namespace {
 
 // Start-up has no caller to return to; its failures get a box of their own.
 void ReportStartupFailure() {
-    long number = kErrInvalidCall;
-    std::string description;
-    try {
-        throw;
-    } catch (const VbError& e) {
-        number = e.number;
-        description = e.description;
-    } catch (const std::exception& e) {
-        description = e.what();
-    } catch (...) {
-        description = "Unknown error";
-    }
-    std::string text =
-        FormatErrorText(number, description, "Main", OwnerKind::Module, "modMain");
+    std::string text = CurrentErrorText("Main", OwnerKind::Module, "modMain");
     CoreMessageBox(text, mb::kOk | mb::kIconStop | mb::kSystemModal, "FATAL ERROR");
 }
 

@@ -24,6 +24,7 @@
 #include "popups/frmPopupOptions.h"
 #include "core/BuildSettings.h"
 #include "core/modMain.h"
+#include "kiosk/Lockdown.h"
 #include "kiosk/Timers.h"
 #include "options/OptionGlobals.h"
 #include "popups/BlockCopy.h"
@@ -97,6 +98,7 @@ void frmWB::Form_Load() {
     });
     step("images", [&] { images_ = std::make_unique<winctl::ImageLists>(appFolder_); });
     step("start url", [&] { kioskStartUrl_ = GetDefaultUrl(); });
+    step("lockdown", [&] { ApplyKioskLockdown(); });
     step("menus", [&] { BuildMenus(); });
     step("bands", [&] { BuildBands(); });
     step("status", [&] { BuildStatusBar(); });

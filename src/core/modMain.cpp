@@ -57,8 +57,8 @@ std::string FormatErrorText(long number, std::string_view description, std::stri
     return text;
 }
 
-void ReportCurrentException(std::string_view procedure, OwnerKind kind,
-                            std::string_view owner) noexcept {
+std::string CurrentErrorText(std::string_view procedure, OwnerKind kind,
+                             std::string_view owner) {
     long number = kErrInvalidCall;
     std::string description;
     try {
@@ -77,8 +77,13 @@ void ReportCurrentException(std::string_view procedure, OwnerKind kind,
     } catch (...) {
         description = "Unknown error";
     }
+    return FormatErrorText(number, description, procedure, kind, owner);
+}
+
+void ReportCurrentException(std::string_view procedure, OwnerKind kind,
+                            std::string_view owner) noexcept {
     try {
-        std::string text = FormatErrorText(number, description, procedure, kind, owner);
+        std::string text = CurrentErrorText(procedure, kind, owner);
         LogAllErrors(text);
     } catch (...) {
         // Even building the text failed (out of memory); the procedure still returns.

@@ -48,6 +48,10 @@ enum class OwnerKind { Form, Module };
 std::string FormatErrorText(long number, std::string_view description, std::string_view procedure,
                             OwnerKind kind, std::string_view owner);
 
+// The error text for the exception being handled. Must be called from inside a catch
+// block.
+std::string CurrentErrorText(std::string_view procedure, OwnerKind kind, std::string_view owner);
+
 // The common handler: reports the exception being handled through LogAllErrors. Must be
 // called from inside a catch block.
 void ReportCurrentException(std::string_view procedure, OwnerKind kind,

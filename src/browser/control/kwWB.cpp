@@ -14,16 +14,6 @@ namespace vz {
 
 namespace {
 
-// Exceptions must never unwind into WebKit or GTK. Handlers of the program's windows
-// guard themselves; this is the last line for the control's own code.
-template <class F>
-void Safely(const char* procedure, F&& body) {
-    try {
-        body();
-    } catch (...) {
-        ReportCurrentException(procedure, OwnerKind::Module, "kwWB");
-    }
-}
 
 // Every live control, so that a route to another control is only followed while it
 // exists.

@@ -22,15 +22,6 @@ namespace fs = std::filesystem;
 // The code a transfer aborted by its client reports (E_ABORT), for the cancel event.
 constexpr long kAbortCode = static_cast<std::int32_t>(0x80004004);
 
-// Exceptions of event handlers must never unwind into WebKit.
-template <class F>
-void Safely(const char* procedure, F&& body) {
-    try {
-        body();
-    } catch (...) {
-        ReportCurrentException(procedure, OwnerKind::Module, "kwWB");
-    }
-}
 
 // Headers as "Name: value" lines, each ended by CR LF.
 std::string HeaderLines(SoupMessageHeaders* headers) {

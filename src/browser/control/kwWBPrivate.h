@@ -16,8 +16,20 @@
 
 #include "browser/control/GObjectPtr.h"
 #include "browser/control/kwWB.h"
+#include "core/modMain.h"
 
 namespace vz {
+
+// Exceptions must never unwind into WebKit or GTK. Handlers of the program's windows
+// guard themselves; this is the last line for the control's own code.
+template <class F>
+void Safely(const char* procedure, F&& body) {
+    try {
+        body();
+    } catch (...) {
+        ReportCurrentException(procedure, OwnerKind::Module, "kwWB");
+    }
+}
 
 // A JSON object posted by the bridge script, with typed accessors that give empty values
 // for missing members.

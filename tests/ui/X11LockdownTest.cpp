@@ -1,0 +1,380 @@
+#include "kiosk/X11Lockdown.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Xlib defines macros (Bool, Status, None) that clash with gtkmm and GoogleTest names, so it
+// comes last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+namespace vz {
+namespace {
+
+// Lets events flow until done() holds or the time is up; returns done().
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+    const gint64 end = g_get_monotonic_time() + gint64{timeoutMs} * 1000;
+    while (!done()) {
+        if (g_get_monotonic_time() > end) {
+            return false;
+        }
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(2000);
+        }
+    }
+    return true;
+}
+
+void PumpFor(int ms) {
+    PumpUntil([] { return false; }, ms);
+}
+
+struct DisplayCloser {
+    void operator()(Display* dpy) const { XCloseDisplay(dpy); }
+};
+
+// A second client on the same display, standing for the desktop environment: it owns the
+// panel and desktop windows, and it tries to take the keyboard as another program would.
+class OtherClient {
+  public:
+    OtherClient() : dpy_(XOpenDisplay(nullptr)) {}
+    ~OtherClient() {
+        if (!dpy_) {
+            return;
+        }
+        XDeleteProperty(dpy_.get(), Root(), InternAtom("_NET_CLIENT_LIST"));
+        for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
+            XDestroyWindow(dpy_.get(), *it);
+        }
+        XSync(dpy_.get(), False);
+    }
+    bool Ok() const { return dpy_ != nullptr; }
+    Window Root() const { return DefaultRootWindow(dpy_.get()); }
+    ::Atom InternAtom(const char* name) const { return XInternAtom(dpy_.get(), name, False); }
+
+    // A mapped window with the given _NET_WM_WINDOW_TYPE list (none when empty).
+    Window Create(Window parent, const std::vector<const char*>& types) {
+        const Window w = XCreateSimpleWindow(dpy_.get(), parent, 10, 10, 100, 30, 0, 0, 0);
+        created_.push_back(w);
+        if (!types.empty()) {
+            std::vector<unsigned long> atoms;
+            for (const char* type : types) {
+                atoms.push_back(InternAtom(type));
+            }
+            XChangeProperty(dpy_.get(), w, InternAtom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
+                            PropModeReplace, reinterpret_cast<unsigned char*>(atoms.data()),
+                            static_cast<int>(atoms.size()));
+        }
+        XMapWindow(dpy_.get(), w);
+        XSync(dpy_.get(), False);
+        return w;
+    }
+    void SetClientList(std::vector<unsigned long> windows) {
+        XChangeProperty(dpy_.get(), Root(), InternAtom("_NET_CLIENT_LIST"), XA_WINDOW, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(windows.data()),
+                        static_cast<int>(windows.size()));
+        XSync(dpy_.get(), False);
+    }
+    bool IsMapped(Window w) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(dpy_.get(), w, &attributes);
+        return attributes.map_state != IsUnmapped;
+    }
+    // Whether another program could take the keyboard now; gives it back at once.
+    bool CanGrabKeyboard() {
+        const int result =
+            XGrabKeyboard(dpy_.get(), Root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (result == GrabSuccess) {
+            XUngrabKeyboard(dpy_.get(), CurrentTime);
+        }
+        XSync(dpy_.get(), False);
+        return result == GrabSuccess;
+    }
+
+  private:
+    std::unique_ptr<Display, DisplayCloser> dpy_;
+    std::vector<Window> created_;
+};
+
+// ---- Desktop and taskbar --------------------------------------------------------------
+
+struct ShellCase {
+    const char* call;
+    std::function<long(LockdownLibrary&, long)> invoke;
+    std::vector<std::string> affected;  // the windows that the call hides and shows
+};
+
+// The desktop environment's windows as a session without a window manager has them, plus
+// what a reparenting window manager adds: a panel inside a frame, and a desktop window
+// deeper down that only the manager's client list names.
+class X11LockdownShellTest : public ::testing::TestWithParam<ShellCase> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(other_.Ok());
+        const Window root = other_.Root();
+        windows_["desktop"] = other_.Create(root, {"_NET_WM_WINDOW_TYPE_DESKTOP"});
+        windows_["dock"] = other_.Create(root, {"_NET_WM_WINDOW_TYPE_DOCK"});
+        windows_["dock listed second"] =
+            other_.Create(root, {"_VENDOR_WM_WINDOW_TYPE_PANEL", "_NET_WM_WINDOW_TYPE_DOCK"});
+        windows_["frame"] = other_.Create(root, {});
+        windows_["framed dock"] = other_.Create(windows_["frame"], {"_NET_WM_WINDOW_TYPE_DOCK"});
+        windows_["outer frame"] = other_.Create(root, {});
+        windows_["inner frame"] = other_.Create(windows_["outer frame"], {});
+        windows_["listed desktop"] =
+            other_.Create(windows_["inner frame"], {"_NET_WM_WINDOW_TYPE_DESKTOP"});
+        windows_["normal"] = other_.Create(root, {"_NET_WM_WINDOW_TYPE_NORMAL"});
+        windows_["untyped"] = other_.Create(root, {});
+        other_.SetClientList({windows_["listed desktop"], windows_["normal"]});
+    }
+
+    // The names of the windows that are unmapped now.
+    std::vector<std::string> Hidden() {
+        std::vector<std::string> hidden;
+        for (const auto& [name, w] : windows_) {
+            if (!other_.IsMapped(w)) {
+                hidden.push_back(name);
+            }
+        }
+        return hidden;
+    }
+
+    OtherClient other_;
+    std::map<std::string, Window> windows_;
+    X11Lockdown lockdown_{nullptr};
+};
+
+TEST_P(X11LockdownShellTest, HidesAndShowsOnlyItsWindowsAndRecordsTheCall) {
+    const ShellCase& c = GetParam();
+    std::vector<std::string> expected = c.affected;
+    std::sort(expected.begin(), expected.end());
+
+    EXPECT_EQ(c.invoke(lockdown_, 0), 0);
+    EXPECT_EQ(Hidden(), expected);
+    // Repeating the call changes nothing.
+    EXPECT_EQ(c.invoke(lockdown_, 0), 0);
+    EXPECT_EQ(Hidden(), expected);
+
+    EXPECT_EQ(c.invoke(lockdown_, -1), 0);
+    EXPECT_EQ(Hidden(), std::vector<std::string>{});
+    EXPECT_EQ(c.invoke(lockdown_, -1), 0);
+    EXPECT_EQ(Hidden(), std::vector<std::string>{});
+
+    const std::string name = c.call;
+    EXPECT_EQ(lockdown_.calls,
+              (std::vector<std::string>{name + "(0)", name + "(0)", name + "(-1)", name + "(-1)"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    X11Lockdown, X11LockdownShellTest,
+    ::testing::Values(
+        ShellCase{"Desktop_Show_Hide",
+                  [](LockdownLibrary& l, long f) { return l.Desktop_Show_Hide(f); },
+                  {"desktop", "listed desktop"}},
+        ShellCase{"Taskbar_Show_Hide",
+                  [](LockdownLibrary& l, long f) { return l.Taskbar_Show_Hide(f); },
+                  {"dock", "dock listed second", "framed dock"}},
+        // No counterpart on Linux: recorded, nothing touched.
+        ShellCase{"StartButton_Show_Hide",
+                  [](LockdownLibrary& l, long f) { return l.StartButton_Show_Hide(f); },
+                  {}},
+        ShellCase{
+            "Clock_Show_Hide", [](LockdownLibrary& l, long f) { return l.Clock_Show_Hide(f); }, {}},
+        ShellCase{"Vista_Start_Show_Hide",
+                  [](LockdownLibrary& l, long f) { return l.Vista_Start_Show_Hide(f); },
+                  {}}),
+    [](const ::testing::TestParamInfo<ShellCase>& info) { return std::string(info.param.call); });
+
+TEST(X11LockdownSessionTest, AnX11SessionGetsTheX11Library) {
+    Gtk::Window window;
+    auto library = MakeLockdownForThisSession(window.gobj());
+    ASSERT_TRUE(GDK_IS_X11_DISPLAY(gdk_display_get_default()));
+    EXPECT_NE(dynamic_cast<X11Lockdown*>(library.get()), nullptr);
+    EXPECT_NE(dynamic_cast<X11Lockdown*>(MakeLockdownForThisSession(nullptr).get()), nullptr);
+}
+
+// ---- The key group ----------------------------------------------------------------------
+
+struct KeyFunction {
+    const char* name;
+    std::function<long(LockdownLibrary&, long)> invoke;
+};
+
+const KeyFunction kKeyFunctions[] = {
+    {"Keys_Enable_Disable", [](LockdownLibrary& l, long f) { return l.Keys_Enable_Disable(f); }},
+    {"AltTab1_Enable_Disable",
+     [](LockdownLibrary& l, long f) { return l.AltTab1_Enable_Disable(f); }},
+    {"AltTab2_Enable_Disable",
+     [](LockdownLibrary& l, long f) { return l.AltTab2_Enable_Disable(0, f); }},
+    {"TaskSwitching_Enable_Disable",
+     [](LockdownLibrary& l, long f) { return l.TaskSwitching_Enable_Disable(f); }},
+    {"TaskManager_Enable_Disable",
+     [](LockdownLibrary& l, long f) { return l.TaskManager_Enable_Disable(f); }},
+    {"CtrlAltDel_Enable_Disable",
+     [](LockdownLibrary& l, long f) { return l.CtrlAltDel_Enable_Disable(f); }},
+};
+
+// Types text through the X server's test extension, as a keyboard would.
+void Type(const std::string& text) {
+    const std::string command = "xdotool type --delay 20 '" + text + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The kiosk window with an address-bar-like entry, shown, and its lockdown.
+class X11LockdownKeysTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(other_.Ok());
+        window_.add(entry_);
+        window_.set_default_size(300, 100);
+        lockdown_ = std::make_unique<X11Lockdown>(window_.gobj());
+    }
+    void TearDown() override {
+        lockdown_.reset();
+        window_.hide();
+        PumpFor(20);
+    }
+    void ShowKiosk() {
+        window_.show_all();
+        ASSERT_TRUE(PumpUntil([&] { return Viewable(window_); }));
+        entry_.grab_focus();
+    }
+    static bool Viewable(Gtk::Window& w) {
+        GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w.gobj()));
+        return gw && gdk_window_is_viewable(gw);
+    }
+    // The keyboard is taken when no other program can grab it.
+    bool KeyboardTaken() { return !other_.CanGrabKeyboard(); }
+
+    OtherClient other_;
+    Gtk::Window window_;
+    Gtk::Entry entry_;
+    std::unique_ptr<X11Lockdown> lockdown_;
+};
+
+TEST_F(X11LockdownKeysTest, EachKeyFunctionTakesAndGivesBackTheKeyboard) {
+    ShowKiosk();
+    for (const KeyFunction& f : kKeyFunctions) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(f.invoke(*lockdown_, 0), 0);
+        EXPECT_TRUE(KeyboardTaken());
+        EXPECT_EQ(f.invoke(*lockdown_, 0), 0);
+        EXPECT_TRUE(KeyboardTaken());
+        EXPECT_EQ(f.invoke(*lockdown_, -1), 0);
+        EXPECT_FALSE(KeyboardTaken());
+        EXPECT_FALSE(lockdown_->KeyGroupDisabled());
+    }
+    EXPECT_EQ(lockdown_->calls.size(), 3 * std::size(kKeyFunctions));
+    EXPECT_EQ(lockdown_->calls[6], "AltTab2_Enable_Disable(0,0)");
+}
+
+TEST_F(X11LockdownKeysTest, TheGroupStaysDisabledWhileAnyFunctionIsDisabled) {
+    ShowKiosk();
+    LockdownLibrary& l = *lockdown_;
+    l.Keys_Enable_Disable(0);
+    l.AltTab2_Enable_Disable(0, 0);
+    l.Keys_Enable_Disable(-1);
+    EXPECT_TRUE(KeyboardTaken());
+    l.AltTab2_Enable_Disable(0, -1);
+    EXPECT_FALSE(KeyboardTaken());
+
+    // What the configuration window does when its key box is checked and unchecked.
+    l.CtrlAltDel_Enable_Disable(0);
+    l.TaskManager_Enable_Disable(0);
+    l.TaskSwitching_Enable_Disable(0);
+    l.AltTab2_Enable_Disable(0, 0);
+    l.AltTab1_Enable_Disable(0);
+    l.Keys_Enable_Disable(0);
+    EXPECT_TRUE(KeyboardTaken());
+    const std::vector<std::function<void()>> enable = {
+        [&] { l.CtrlAltDel_Enable_Disable(-1); },    [&] { l.TaskManager_Enable_Disable(-1); },
+        [&] { l.TaskSwitching_Enable_Disable(-1); }, [&] { l.AltTab2_Enable_Disable(0, -1); },
+        [&] { l.AltTab1_Enable_Disable(-1); },       [&] { l.AltTab2_Enable_Disable(0, -1); },
+    };
+    for (const auto& step : enable) {
+        step();
+        EXPECT_TRUE(KeyboardTaken());
+    }
+    l.Keys_Enable_Disable(-1);
+    EXPECT_FALSE(KeyboardTaken());
+}
+
+TEST_F(X11LockdownKeysTest, TypingStillReachesTheKioskAndItsOwnOtherWindows) {
+    ShowKiosk();
+    lockdown_->Keys_Enable_Disable(0);
+    ASSERT_TRUE(KeyboardTaken());
+    Type("abc");
+    EXPECT_TRUE(PumpUntil([&] { return entry_.get_text() == "abc"; }))
+        << "entry holds \"" << entry_.get_text() << "\"";
+
+    // A message box or the password box is a top-level window of its own; while it has the
+    // focus, typing goes there and not to the kiosk window.
+    Gtk::Window box;
+    Gtk::Entry password;
+    box.add(password);
+    box.set_transient_for(window_);
+    box.show_all();
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(box); }));
+    box.present();
+    password.grab_focus();
+    ASSERT_TRUE(PumpUntil([&] { return box.has_toplevel_focus(); }));
+    Type("xyz");
+    EXPECT_TRUE(PumpUntil([&] { return password.get_text() == "xyz"; }))
+        << "password box holds \"" << password.get_text() << "\"";
+    EXPECT_EQ(entry_.get_text(), "abc");
+    EXPECT_TRUE(KeyboardTaken());
+    box.hide();
+}
+
+TEST_F(X11LockdownKeysTest, TheKeyboardIsTakenWhenTheWindowAppearsAndTakenAgainWhenLost) {
+    // Disabled before the window is shown: taken as soon as it maps.
+    lockdown_->Keys_Enable_Disable(0);
+    EXPECT_FALSE(KeyboardTaken());
+    ShowKiosk();
+    EXPECT_TRUE(PumpUntil([&] { return KeyboardTaken(); }));
+
+    // Unmapping ends the grab on the server; mapping again brings it back.
+    window_.hide();
+    EXPECT_TRUE(PumpUntil([&] { return !KeyboardTaken(); }));
+    ShowKiosk();
+    EXPECT_TRUE(PumpUntil([&] { return KeyboardTaken(); }));
+
+    // A menu of our own takes the keyboard over while it is open, undisturbed, and gives
+    // it up when it closes; the kiosk takes it back.
+    Gtk::Window menu(Gtk::WINDOW_POPUP);
+    menu.set_default_size(50, 50);
+    menu.show_all();
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(menu); }));
+    int menuGrabBroken = 0;
+    menu.signal_grab_broken_event().connect([&](GdkEventGrabBroken*) {
+        ++menuGrabBroken;
+        return false;
+    });
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    ASSERT_EQ(gdk_seat_grab(seat, gtk_widget_get_window(GTK_WIDGET(menu.gobj())),
+                            GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, nullptr, nullptr),
+              GDK_GRAB_SUCCESS);
+    PumpFor(700);
+    EXPECT_EQ(menuGrabBroken, 0);
+    gdk_seat_ungrab(seat);
+    EXPECT_FALSE(KeyboardTaken());
+    EXPECT_TRUE(PumpUntil([&] { return KeyboardTaken(); }, 2000));
+    menu.hide();
+
+    lockdown_->Keys_Enable_Disable(-1);
+    EXPECT_FALSE(KeyboardTaken());
+    PumpFor(400);
+    EXPECT_FALSE(KeyboardTaken());
+}
+
+}  // namespace
+}  // namespace vz
