@@ -375,3 +375,38 @@ TEST_F(NavigationEvents, LinksToLocalFilesReachTheCheck) {
 
 }  // namespace
 }  // namespace vz::test
+
+namespace vz::test {
+namespace {
+
+// The UI flags reach the page as the user style sheets of the engine: "Display Scrollbars"
+// off gives the page no scroll bars, "Allow Text Selection" off makes its text
+// unselectable. The page reports the styles it computes in its title.
+TEST_F(NavigationEvents, UiFlagsReachThePage) {
+    server_.Page("/styles",
+                 "<html><body><p id='p'>text</p><script>"
+                 "var html = getComputedStyle(document.documentElement);"
+                 "var p = getComputedStyle(document.getElementById('p'));"
+                 "document.title = html.getPropertyValue('scrollbar-width') + ' ' +"
+                 " (p.getPropertyValue('user-select') || p.getPropertyValue('-webkit-user-select'));"
+                 "</script></body></html>");
+    struct Case {
+        std::uint32_t flags;
+        const char* title;
+    } cases[] = {
+        {0x40084, "auto text"},
+        {0x40084 | uiflag::kNoScrollBars, "none text"},
+        {0x40084 | uiflag::kNoTextSelection, "auto none"},
+    };
+    for (const auto& c : cases) {
+        BrowserSettings s = C().Settings();
+        s.uiFlags = c.flags;
+        C().ApplySettings(s);
+        ASSERT_TRUE(window_.NavigateAndWait(id_, server_.Url("/styles")));
+        WaitFor([&] { return C().LocationName(id_) == c.title; }, 3000);
+        EXPECT_EQ(C().LocationName(id_), c.title) << std::hex << c.flags;
+    }
+}
+
+}  // namespace
+}  // namespace vz::test
