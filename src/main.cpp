@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
         std::cout << vz::UsageText();
         return 0;
     }
-    const auto appFolder = vz::ResolveAppFolder(cl, vz::ExecutablePath(argv[0]));
+    const auto program = vz::ExecutablePath(argv[0]);
+    const auto appFolder = vz::ResolveAppFolder(cl, program);
     const auto hiveFile = vz::ResolveHiveFile(cl, appFolder);
     if (cl.reg) {
         vz::Hive hive(hiveFile);
@@ -28,5 +29,5 @@ int main(int argc, char** argv) {
     }
     vz::SetSettingsHiveFile(hiveFile);
     vz::ClearDeveloperEnvironment();
-    return vz::Main(appFolder);
+    return vz::Main(appFolder, program);
 }

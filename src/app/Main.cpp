@@ -14,6 +14,11 @@
 #include "core/DataPaths.h"
 #include "core/modMain.h"
 #include "kiosk/Timers.h"
+#include "kiosk/Lockdown.h"
+#include "kiosk/X11Lockdown.h"
+#include "kiosk/frmChangePassword.h"
+#include "kiosk/frmLogin.h"
+#include "kiosk/frmReg.h"
 #include "options/frmOptions.h"
 #include "popups/frmPopUpBlocker.h"
 #include "popups/frmPopup.h"
@@ -33,7 +38,7 @@ void ReportStartupFailure() {
 
 }  // namespace
 
-int Main(const std::filesystem::path& appFolder) {
+int Main(const std::filesystem::path& appFolder, const std::filesystem::path& programPath) {
     // The toolkit gets no arguments of ours: the command line was parsed already.
     int argc = 1;
     char name[] = "vavivizodure";
@@ -51,6 +56,9 @@ int Main(const std::filesystem::path& appFolder) {
     std::unique_ptr<frmPopup2> sandbox;
     std::unique_ptr<kwWB> control;
     std::unique_ptr<frmWB> wb;
+    std::unique_ptr<frmChangePassword> changePassword;
+    std::unique_ptr<frmReg> configuration;
+    std::unique_ptr<frmLogin> login;
     try {
         kit = std::make_unique<Gtk::Main>(argc, argv);
         winctl::InstallCoreMessageBox();
@@ -93,6 +101,14 @@ int Main(const std::filesystem::path& appFolder) {
         control = std::make_unique<kwWB>();
         wb = std::make_unique<frmWB>(*control, Glib::wrap(control->Widget()), appFolder);
         forms.wb = wb.get();
+        // The lockdown acts on this session's display, with the kiosk window holding the
+        // keyboard while the system keys are disabled.
+        SetLockdown(MakeLockdownForThisSession(wb->gobj()));
+        // The administration windows are created now and shown on demand.
+        changePassword = std::make_unique<frmChangePassword>();
+        configuration = std::make_unique<frmReg>(programPath.string());
+        login = std::make_unique<frmLogin>(*changePassword, *configuration);
+        forms.login = login.get();
         wb->Form_Load();
         wb->show();
     } catch (...) {
@@ -116,6 +132,8 @@ int Main(const std::filesystem::path& appFolder) {
     }
     Gtk::Main::run();
     AppForms() = AppFormsRegistry{};
+    // The lockdown stays as it is in the shell; only our handle on the window goes.
+    SetLockdown(nullptr);
     return 0;
 }
 

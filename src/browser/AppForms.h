@@ -9,6 +9,7 @@ class frmPopUpBlocker;
 class frmPopupOptions;
 class frmBlockOptions;
 class frmOptions;
+class frmLogin;
 
 // The program's windows that others reach by name, set by start-up as each is loaded
 // (null until then; window tests set the ones they need).
@@ -20,6 +21,7 @@ struct AppFormsRegistry {
     frmPopupOptions* popupOptions = nullptr;
     frmBlockOptions* blockOptions = nullptr;
     frmOptions* options = nullptr;
+    frmLogin* login = nullptr;
 };
 
 AppFormsRegistry& AppForms();

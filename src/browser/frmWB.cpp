@@ -15,6 +15,7 @@
 #include "browser/AppForms.h"
 #include "browser/PageHandlers.h"
 #include "core/DataPaths.h"
+#include "kiosk/frmLogin.h"
 #include "options/frmOptions.h"
 #include "popups/NewWindowPolicy.h"
 #include "popups/PopupCopy.h"
@@ -859,7 +860,12 @@ void frmWB::mnuClose_Click() {
 }
 
 void frmWB::mnuWBHelpAdmin_Click() {
-    // The login and password windows arrive with the administration.
+    FormGuard(kForm, "mnuWBHelpAdmin_Click", [&] {
+        // The password change while the factory password is in force, the login otherwise.
+        if (frmLogin* login = AppForms().login) {
+            login->OpenAdministrative(this);
+        }
+    });
 }
 
 // ---- Address bar ---------------------------------------------------------------------

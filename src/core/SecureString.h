@@ -11,13 +11,13 @@ void WipeString(std::string& text);
 
 // Wipes the string when the scope ends, on every path out of it.
 class WipeOnExit {
-public:
+  public:
     explicit WipeOnExit(std::string& text) : text_(text) {}
     ~WipeOnExit() { WipeString(text_); }
     WipeOnExit(const WipeOnExit&) = delete;
     WipeOnExit& operator=(const WipeOnExit&) = delete;
 
-private:
+  private:
     std::string& text_;
 };
 

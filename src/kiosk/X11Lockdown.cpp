@@ -105,6 +105,21 @@ std::set<Window> WindowsOfType(Display* dpy, Window root, Atom typeProperty, Ato
     return found;
 }
 
+// Whether the keyboard is grabbed by another window of this program that is still on
+// screen. GDK forgets a grab only when the next input event arrives, so a grab whose window
+// has since been unmapped, or a grab of the kiosk window itself, counts as gone.
+bool HeldByAnotherWindowOfOurs(GdkDisplay* display, GdkDevice* keyboard, GdkWindow* kiosk) {
+    GdkWindow* grabWindow = nullptr;
+    gboolean ownerEvents = FALSE;
+    // Deprecated, yet the only way to learn which window holds a grab; GTK 3 stays as it is.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const gboolean grabbed =
+        gdk_device_grab_info_libgtk_only(display, keyboard, &grabWindow, &ownerEvents);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return grabbed && grabWindow && grabWindow != kiosk && !gdk_window_is_destroyed(grabWindow) &&
+           gdk_window_is_viewable(grabWindow);
+}
+
 }  // namespace
 
 X11Lockdown::X11Lockdown(GtkWindow* kioskWindow) : window_(kioskWindow) {
@@ -113,14 +128,13 @@ X11Lockdown::X11Lockdown(GtkWindow* kioskWindow) : window_(kioskWindow) {
         return;
     }
     g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
-    // A grab needs a viewable window, and it ends when the window is unmapped: take it when
-    // the window appears and check again when the window gains focus.
+    // A grab needs a viewable window and ends when the window is unmapped: take it as soon
+    // as the window appears, and check again when it gains the focus. The retry timer
+    // covers every other way of losing it.
     handlers_.push_back(
         g_signal_connect(window_, "map-event", G_CALLBACK(&X11Lockdown::OnWindowEvent), this));
     handlers_.push_back(
         g_signal_connect(window_, "focus-in-event", G_CALLBACK(&X11Lockdown::OnWindowEvent), this));
-    handlers_.push_back(g_signal_connect(window_, "grab-broken-event",
-                                         G_CALLBACK(&X11Lockdown::OnGrabBroken), this));
 }
 
 X11Lockdown::~X11Lockdown() {
@@ -255,7 +269,7 @@ void X11Lockdown::SetKeyFunction(KeyFunction function, long flag) {
 
 void X11Lockdown::ApplyKeyGroup() {
     if (KeyGroupDisabled()) {
-        TryGrab();
+        TryGrab(true);
         StartRetrying();
     } else {
         StopRetrying();
@@ -263,8 +277,8 @@ void X11Lockdown::ApplyKeyGroup() {
     }
 }
 
-void X11Lockdown::TryGrab() {
-    if (!window_ || !display_ || !KeyGroupDisabled()) {
+void X11Lockdown::TryGrab(bool calledByProgram) {
+    if (!window_ || !display_ || !GDK_IS_X11_DISPLAY(display_) || !KeyGroupDisabled()) {
         return;
     }
     GtkWidget* widget = GTK_WIDGET(window_);
@@ -274,33 +288,50 @@ void X11Lockdown::TryGrab() {
     }
     GdkSeat* seat = gdk_display_get_default_seat(display_);
     GdkDevice* keyboard = seat ? gdk_seat_get_keyboard(seat) : nullptr;
-    if (!keyboard) {
+    // On its own initiative the kiosk leaves the keyboard to an open menu, combo box or
+    // drag of the program, which holds it for a while; the retry timer takes it back once
+    // that window is gone. A call of the program (typically a menu command, which runs just
+    // after its menu let go) grabs at once.
+    if (!calledByProgram && keyboard && HeldByAnotherWindowOfOurs(display_, keyboard, gdkWindow)) {
         return;
     }
-    // A grab of our own already holds the keyboard: ours, or that of an open menu or combo
-    // box of the program, which must not be disturbed. Once it is released, the retry
-    // timer takes the keyboard back.
-    if (gdk_display_device_is_grabbed(display_, keyboard)) {
-        g_printerr("DEBUG already grabbed\n");
-        return;
+    // A core grab with owner_events: keys meant for any window of this program (the
+    // configuration window and the editors are top-level windows of their own) reach it as
+    // usual, and keys meant for anyone else, the window manager's shortcuts included, are
+    // reported to the kiosk window, where GDK drops them. GDK's own seat grab is no use
+    // here: under it the server reports every key to the grab window, so the program's
+    // other windows could not be typed into.
+    //
+    // The grab is renewed with the time of the first grab, so that the server's grab time
+    // does not move forward: a menu that grabs with the time of the click that opened it
+    // would otherwise be refused. Once another grab has moved it on, a fresh time is taken.
+    Display* dpy = GDK_DISPLAY_XDISPLAY(display_);
+    const Window xid = GDK_WINDOW_XID(gdkWindow);
+    gdk_x11_display_error_trap_push(display_);
+    if (grabTime_ == 0) {
+        grabTime_ = gdk_x11_get_server_time(gdkWindow);
     }
-    // owner_events is TRUE: keys for our own windows (the message boxes and the password
-    // box are separate top-level windows) go to them as usual, and only keys that would go
-    // elsewhere, the window manager's included, are diverted to the kiosk window.
-    holdingGrab_ = gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_KEYBOARD, TRUE, nullptr,
-                                 nullptr, nullptr, nullptr) == GDK_GRAB_SUCCESS;
-    g_printerr("DEBUG grab %d\n", holdingGrab_);
+    int status = XGrabKeyboard(dpy, xid, True, GrabModeAsync, GrabModeAsync, grabTime_);
+    if (status == GrabInvalidTime) {
+        grabTime_ = gdk_x11_get_server_time(gdkWindow);
+        status = XGrabKeyboard(dpy, xid, True, GrabModeAsync, GrabModeAsync, grabTime_);
+    }
+    gdk_x11_display_error_trap_pop_ignored(display_);
+    holdingGrab_ = holdingGrab_ || status == GrabSuccess;
 }
 
 void X11Lockdown::ReleaseGrab() {
-    if (!holdingGrab_) {
+    grabTime_ = 0;
+    if (!holdingGrab_ || !display_ || !GDK_IS_X11_DISPLAY(display_)) {
         return;
     }
     holdingGrab_ = false;
-    GdkSeat* seat = display_ ? gdk_display_get_default_seat(display_) : nullptr;
-    if (seat) {
-        gdk_seat_ungrab(seat);
-    }
+    // Releases only a core grab of ours; a menu's grab stays.
+    Display* dpy = GDK_DISPLAY_XDISPLAY(display_);
+    gdk_x11_display_error_trap_push(display_);
+    XUngrabKeyboard(dpy, CurrentTime);
+    XSync(dpy, False);
+    gdk_x11_display_error_trap_pop_ignored(display_);
 }
 
 void X11Lockdown::StartRetrying() {
@@ -317,19 +348,12 @@ void X11Lockdown::StopRetrying() {
 }
 
 gboolean X11Lockdown::OnWindowEvent(GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<X11Lockdown*>(self)->TryGrab();
+    static_cast<X11Lockdown*>(self)->TryGrab(false);
     return FALSE;  // the window handles the event as always
 }
 
-gboolean X11Lockdown::OnGrabBroken(GtkWidget*, GdkEvent*, gpointer self) {
-    // Another grab of ours replaced this one, or the window went away; the retry timer or
-    // the next map takes the keyboard back.
-    static_cast<X11Lockdown*>(self)->holdingGrab_ = false;
-    return FALSE;
-}
-
 gboolean X11Lockdown::OnRetry(gpointer self) {
-    static_cast<X11Lockdown*>(self)->TryGrab();
+    static_cast<X11Lockdown*>(self)->TryGrab(false);
     return G_SOURCE_CONTINUE;
 }
 

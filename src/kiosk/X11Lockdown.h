@@ -71,21 +71,21 @@ class X11Lockdown : public LockdownLibrary {
     void ShowHideWindowsOfType(const char* typeName, long flag);
     void SetKeyFunction(KeyFunction function, long flag);
     void ApplyKeyGroup();
-    void TryGrab();
+    void TryGrab(bool calledByProgram);
     void ReleaseGrab();
     void StartRetrying();
     void StopRetrying();
     void ForgetWindow();
 
     static gboolean OnWindowEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
-    static gboolean OnGrabBroken(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean OnRetry(gpointer self);
 
     GtkWindow* window_ = nullptr;  // weak: cleared when the window is finalized
     GdkDisplay* display_ = nullptr;
     std::vector<gulong> handlers_;
     std::array<bool, kKeyFunctionCount> keyDisabled_{};
-    bool holdingGrab_ = false;
+    bool holdingGrab_ = false;  // a grab was taken since the key group was last enabled
+    guint32 grabTime_ = 0;      // the server time the grab is renewed with
     guint retrySource_ = 0;
 };
 

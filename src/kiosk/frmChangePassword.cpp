@@ -31,7 +31,9 @@ std::string TakePasswordText(Gtk::Entry& box) {
     return text ? std::string(text) : std::string();
 }
 
-void ClearPasswordBox(Gtk::Entry& box) { box.set_text(""); }
+void ClearPasswordBox(Gtk::Entry& box) {
+    box.set_text("");
+}
 
 void FocusAndSelectAll(Gtk::Entry& box) {
     box.grab_focus();

@@ -1,5 +1,6 @@
 #include "kiosk/frmReg.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "browser/AppForms.h"
@@ -119,15 +120,15 @@ void frmReg::BuildLayout() {
     Disable_CtrlAltDel.set_label(
         "Disable Ctrl+Alt+Del, Ctrl+Shift+Esc, Task Manager, Task Switching Keys, Alt+Tab, "
         "Alt+Esc");
-    for (Gtk::CheckButton* box : {&Hide_Desktop, &Hide_StartButton, &Hide_Taskbar,
-                                  &Hide_SystemClock, &chk_vista_start_button,
-                                  &Disable_CtrlAltDel}) {
+    for (Gtk::CheckButton* box :
+         {&Hide_Desktop, &Hide_StartButton, &Hide_Taskbar, &Hide_SystemClock,
+          &chk_vista_start_button, &Disable_CtrlAltDel}) {
         lockdownBox_.pack_start(*box, Gtk::PACK_SHRINK);
     }
 
     Frame2.set_label("Disk Drives Access");
-    disksNote_.set_text("hide all your local, network, Floppy and USB drives from Windows "
-                        "Applications");
+    disksNote_.set_text(
+        "hide all your local, network, Floppy and USB drives from Windows Applications");
     disksNote_.set_xalign(0);
     disksNote_.set_line_wrap(true);
     Hide_All_Disks.set_label("Hide All Disk Drives");
@@ -247,7 +248,8 @@ void frmReg::LoadCFGSetting() {
 void frmReg::SaveCFGSetting() {
     CRegSettings& settings = Settings();
     IgnoringErrors([&] {
-        settings.SaveSettingPoliciesDWORD("", "NoDrives", Hide_All_Disks.get_active() ? kAllDrives : 0);
+        settings.SaveSettingPoliciesDWORD("", "NoDrives",
+                                          Hide_All_Disks.get_active() ? kAllDrives : 0);
     });
     IgnoringErrors([&] {
         settings.SaveSettingPoliciesDWORD("", "NoDriveAutoRun",
@@ -353,8 +355,8 @@ void frmReg::txt_check_start_seconds_Change() {
 }
 
 std::vector<std::string> frmReg::LabelTexts() const {
-    return {Label1.get_text(),        Label2.get_text(),          Frame2.get_label(),
-            disksNote_.get_text(),    Frame4.get_label(),         lblStartIn_.get_text(),
+    return {Label1.get_text(),         Label2.get_text(),         Frame2.get_label(),
+            disksNote_.get_text(),     Frame4.get_label(),        lblStartIn_.get_text(),
             lblAfterStart_.get_text(), lblCheckEvery_.get_text(), lblSeconds_.get_text()};
 }
 

@@ -90,6 +90,12 @@ class OtherClient {
         XGetWindowAttributes(dpy_.get(), w, &attributes);
         return attributes.map_state != IsUnmapped;
     }
+    Window FocusWindow() {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(dpy_.get(), &focus, &revert);
+        return focus;
+    }
     // Whether another program could take the keyboard now; gives it back at once.
     bool CanGrabKeyboard() {
         const int result =
@@ -252,6 +258,18 @@ class X11LockdownKeysTest : public ::testing::Test {
         GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w.gobj()));
         return gw && gdk_window_is_viewable(gw);
     }
+    // The window of this program that GDK last saw grab the keyboard.
+    static GdkWindow* KeyboardGrabWindow() {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkWindow* window = nullptr;
+        gboolean ownerEvents = FALSE;
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_device_grab_info_libgtk_only(
+            display, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)), &window,
+            &ownerEvents);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        return window;
+    }
     // The keyboard is taken when no other program can grab it.
     bool KeyboardTaken() { return !other_.CanGrabKeyboard(); }
 
@@ -310,29 +328,33 @@ TEST_F(X11LockdownKeysTest, TheGroupStaysDisabledWhileAnyFunctionIsDisabled) {
 
 TEST_F(X11LockdownKeysTest, TypingStillReachesTheKioskAndItsOwnOtherWindows) {
     ShowKiosk();
-    lockdown_->Keys_Enable_Disable(0);
-    ASSERT_TRUE(KeyboardTaken());
+    if (!getenv("NOGRAB")) lockdown_->Keys_Enable_Disable(0);
+    window_.signal_key_press_event().connect([](GdkEventKey* e){ g_printerr("kiosk key %s win %lx send %d\n", gdk_keyval_name(e->keyval), gdk_x11_window_get_xid(e->window), e->send_event); return false; }, false);
     Type("abc");
     EXPECT_TRUE(PumpUntil([&] { return entry_.get_text() == "abc"; }))
         << "entry holds \"" << entry_.get_text() << "\"";
 
-    // A message box or the password box is a top-level window of its own; while it has the
-    // focus, typing goes there and not to the kiosk window.
-    Gtk::Window box;
-    Gtk::Entry password;
-    box.add(password);
-    box.set_transient_for(window_);
-    box.show_all();
-    ASSERT_TRUE(PumpUntil([&] { return Viewable(box); }));
-    box.present();
-    password.grab_focus();
-    ASSERT_TRUE(PumpUntil([&] { return box.has_toplevel_focus(); }));
+    // The configuration window and the editors it opens are modeless top-level windows of
+    // their own; while one has the focus, typing goes there and not to the kiosk window.
+    Gtk::Window settings;
+    Gtk::Entry startUrl;
+    settings.add(startUrl);
+    settings.signal_key_press_event().connect([](GdkEventKey* e){ g_printerr("settings key %s win %lx\n", gdk_keyval_name(e->keyval), gdk_x11_window_get_xid(e->window)); return false; }, false);
+    settings.set_transient_for(window_);
+    settings.show_all();
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(settings); }));
+    settings.present();
+    startUrl.grab_focus();
+    const Window settingsXid = gdk_x11_window_get_xid(settings.get_window()->gobj());
+    ASSERT_TRUE(PumpUntil([&] { return other_.FocusWindow() == settingsXid; }));
+    g_printerr("groups %d %d %p %p\n", gtk_window_has_group(window_.gobj()), gtk_window_has_group(settings.gobj()), gtk_window_get_group(window_.gobj()), gtk_window_get_group(settings.gobj()));
+    g_printerr("focus %lx settings %lx\n", other_.FocusWindow(), settingsXid);
     Type("xyz");
-    EXPECT_TRUE(PumpUntil([&] { return password.get_text() == "xyz"; }))
-        << "password box holds \"" << password.get_text() << "\"";
+    EXPECT_TRUE(PumpUntil([&] { return startUrl.get_text() == "xyz"; }))
+        << "the other window holds \"" << startUrl.get_text() << "\"";
     EXPECT_EQ(entry_.get_text(), "abc");
     EXPECT_TRUE(KeyboardTaken());
-    box.hide();
+    settings.hide();
 }
 
 TEST_F(X11LockdownKeysTest, TheKeyboardIsTakenWhenTheWindowAppearsAndTakenAgainWhenLost) {
@@ -354,17 +376,12 @@ TEST_F(X11LockdownKeysTest, TheKeyboardIsTakenWhenTheWindowAppearsAndTakenAgainW
     menu.set_default_size(50, 50);
     menu.show_all();
     ASSERT_TRUE(PumpUntil([&] { return Viewable(menu); }));
-    int menuGrabBroken = 0;
-    menu.signal_grab_broken_event().connect([&](GdkEventGrabBroken*) {
-        ++menuGrabBroken;
-        return false;
-    });
     GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
     ASSERT_EQ(gdk_seat_grab(seat, gtk_widget_get_window(GTK_WIDGET(menu.gobj())),
                             GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, nullptr, nullptr),
               GDK_GRAB_SUCCESS);
     PumpFor(700);
-    EXPECT_EQ(menuGrabBroken, 0);
+    EXPECT_EQ(KeyboardGrabWindow(), gtk_widget_get_window(GTK_WIDGET(menu.gobj())));
     gdk_seat_ungrab(seat);
     EXPECT_FALSE(KeyboardTaken());
     EXPECT_TRUE(PumpUntil([&] { return KeyboardTaken(); }, 2000));

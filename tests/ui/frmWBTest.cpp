@@ -12,6 +12,9 @@
 #include "kiosk/Timers.h"
 #include "options/OptionGlobals.h"
 #include "options/frmOptions.h"
+#include "kiosk/frmChangePassword.h"
+#include "kiosk/frmLogin.h"
+#include "kiosk/frmReg.h"
 #include "browser/AppForms.h"
 #include <gtkmm/checkbutton.h>
 #include "popups/BlockCopy.h"
@@ -451,6 +454,40 @@ TEST(frmWBOptionsTest, OkAppliesTheOptionsToTheControl) {
     AppForms() = AppFormsRegistry{};
     SetSettingsHiveFile("hklm.sqlite");
     Options() = OptionGlobals{};
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+// Help > Administrative: the password change while the factory password is in force (with
+// its warning label), the login once it has been changed.
+TEST(frmWBAdministrativeTest, ChoosesBetweenChangeAndLogin) {
+    test::TempDir dir;
+    SetSettingsHiveFile(dir / "hklm.sqlite");
+    FakeBrowserControl control;
+    frmChangePassword change;
+    frmReg configuration("/opt/vz/vavivizodure", (dir / "autostart.desktop").string());
+    frmLogin login(change, configuration);
+    AppForms().login = &login;
+    frmWB wb(control, nullptr, dir.Path());
+    wb.Form_Load();
+
+    wb.mnuWBHelpAdmin_Click();
+    EXPECT_TRUE(change.get_visible());
+    EXPECT_TRUE(change.Label1.get_visible());
+    EXPECT_FALSE(login.get_visible());
+    change.hide();
+
+    ASSERT_TRUE(SaveAdminPassword("changed1"));
+    wb.mnuWBHelpAdmin_Click();
+    EXPECT_TRUE(login.get_visible());
+    EXPECT_FALSE(change.get_visible());
+    login.hide();
+    AppForms() = AppFormsRegistry{};
+    SetSettingsHiveFile("hklm.sqlite");
 }
 
 }  // namespace

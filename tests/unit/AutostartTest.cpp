@@ -8,6 +8,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "TempDir.h"
 
@@ -46,7 +49,8 @@ std::vector<std::string> LauncherArgv(const fs::path& file) {
     std::vector<std::string> result;
     for (char** a = argv; parsed && a && *a; ++a) {
         std::string arg = *a;
-        for (std::size_t at = arg.find("%%"); at != std::string::npos; at = arg.find("%%", at + 1)) {
+        for (std::size_t at = arg.find("%%"); at != std::string::npos;
+             at = arg.find("%%", at + 1)) {
             arg.erase(at, 1);
         }
         result.push_back(arg);
