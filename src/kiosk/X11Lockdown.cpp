@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 
 #include <algorithm>
@@ -241,7 +242,7 @@ void X11Lockdown::ShowHideWindowsOfType(const char* typeName, long flag) {
         const Atom wanted = XInternAtom(dpy, typeName, False);
         for (int screen = 0; screen < ScreenCount(dpy); ++screen) {
             for (Window w : WindowsOfType(dpy, RootWindow(dpy, screen), typeProperty, wanted)) {
-                // VB's True is -1, but any value other than 0 means show.
+                // Callers pass -1 to show; any value other than 0 is taken as show.
                 if (flag == 0) {
                     XUnmapWindow(dpy, w);
                 } else {
@@ -288,33 +289,45 @@ void X11Lockdown::TryGrab(bool calledByProgram) {
     }
     GdkSeat* seat = gdk_display_get_default_seat(display_);
     GdkDevice* keyboard = seat ? gdk_seat_get_keyboard(seat) : nullptr;
+    if (!keyboard || !GDK_IS_X11_DEVICE_XI2(keyboard)) {
+        return;
+    }
     // On its own initiative the kiosk leaves the keyboard to an open menu, combo box or
     // drag of the program, which holds it for a while; the retry timer takes it back once
     // that window is gone. A call of the program (typically a menu command, which runs just
     // after its menu let go) grabs at once.
-    if (!calledByProgram && keyboard && HeldByAnotherWindowOfOurs(display_, keyboard, gdkWindow)) {
+    if (!calledByProgram && HeldByAnotherWindowOfOurs(display_, keyboard, gdkWindow)) {
         return;
     }
-    // A core grab with owner_events: keys meant for any window of this program (the
-    // configuration window and the editors are top-level windows of their own) reach it as
-    // usual, and keys meant for anyone else, the window manager's shortcuts included, are
-    // reported to the kiosk window, where GDK drops them. GDK's own seat grab is no use
-    // here: under it the server reports every key to the grab window, so the program's
-    // other windows could not be typed into.
+    // An XInput 2 grab with owner_events, made directly: keys meant for any window of this
+    // program (the configuration window and the editors are top-level windows of their own)
+    // reach it as usual, and keys meant for anyone else, the window manager's shortcuts
+    // included, are reported to the kiosk window. GDK's seat grab reports every key to the
+    // grab window, so the program's other windows could not be typed into; a core grab
+    // would make GDK's own grabs for menus fail. Being of the same kind as GDK's grabs, this
+    // one is simply replaced while a menu is open.
     //
     // The grab is renewed with the time of the first grab, so that the server's grab time
     // does not move forward: a menu that grabs with the time of the click that opened it
     // would otherwise be refused. Once another grab has moved it on, a fresh time is taken.
     Display* dpy = GDK_DISPLAY_XDISPLAY(display_);
-    const Window xid = GDK_WINDOW_XID(gdkWindow);
+    const int deviceId = gdk_x11_device_get_id(keyboard);
+    unsigned char maskBits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(maskBits, XI_KeyPress);
+    XISetMask(maskBits, XI_KeyRelease);
+    XIEventMask mask{deviceId, static_cast<int>(sizeof maskBits), maskBits};
+    auto grab = [&] {
+        return XIGrabDevice(dpy, deviceId, GDK_WINDOW_XID(gdkWindow), grabTime_, None,
+                            GrabModeAsync, GrabModeAsync, True, &mask);
+    };
     gdk_x11_display_error_trap_push(display_);
     if (grabTime_ == 0) {
         grabTime_ = gdk_x11_get_server_time(gdkWindow);
     }
-    int status = XGrabKeyboard(dpy, xid, True, GrabModeAsync, GrabModeAsync, grabTime_);
+    int status = grab();
     if (status == GrabInvalidTime) {
         grabTime_ = gdk_x11_get_server_time(gdkWindow);
-        status = XGrabKeyboard(dpy, xid, True, GrabModeAsync, GrabModeAsync, grabTime_);
+        status = grab();
     }
     gdk_x11_display_error_trap_pop_ignored(display_);
     holdingGrab_ = holdingGrab_ || status == GrabSuccess;
@@ -326,10 +339,19 @@ void X11Lockdown::ReleaseGrab() {
         return;
     }
     holdingGrab_ = false;
-    // Releases only a core grab of ours; a menu's grab stays.
+    GdkSeat* seat = gdk_display_get_default_seat(display_);
+    GdkDevice* keyboard = seat ? gdk_seat_get_keyboard(seat) : nullptr;
+    if (!keyboard || !GDK_IS_X11_DEVICE_XI2(keyboard)) {
+        return;
+    }
+    // A menu that holds the keyboard now has replaced our grab; releasing would end its.
+    GdkWindow* kiosk = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+    if (HeldByAnotherWindowOfOurs(display_, keyboard, kiosk)) {
+        return;
+    }
     Display* dpy = GDK_DISPLAY_XDISPLAY(display_);
     gdk_x11_display_error_trap_push(display_);
-    XUngrabKeyboard(dpy, CurrentTime);
+    XIUngrabDevice(dpy, gdk_x11_device_get_id(keyboard), CurrentTime);
     XSync(dpy, False);
     gdk_x11_display_error_trap_pop_ignored(display_);
 }

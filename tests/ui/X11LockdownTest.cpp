@@ -16,6 +16,7 @@
 // comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
 namespace vz {
@@ -89,6 +90,22 @@ class OtherClient {
         XWindowAttributes attributes{};
         XGetWindowAttributes(dpy_.get(), w, &attributes);
         return attributes.map_state != IsUnmapped;
+    }
+    // Binds Alt+Tab on the root window, as a window manager does for switching windows.
+    void BindAltTab() {
+        XGrabKey(dpy_.get(), XKeysymToKeycode(dpy_.get(), XK_Tab), Mod1Mask, Root(), True,
+                 GrabModeAsync, GrabModeAsync);
+        XSync(dpy_.get(), False);
+    }
+    // The key presses that reached this client since the last call.
+    int TakeKeyPresses() {
+        XSync(dpy_.get(), False);
+        int count = 0;
+        XEvent event;
+        while (XCheckTypedEvent(dpy_.get(), KeyPress, &event)) {
+            ++count;
+        }
+        return count;
     }
     Window FocusWindow() {
         Window focus = 0;
@@ -201,9 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ShellCase>& info) { return std::string(info.param.call); });
 
 TEST(X11LockdownSessionTest, AnX11SessionGetsTheX11Library) {
+    ASSERT_TRUE(GDK_IS_X11_DISPLAY(gdk_display_get_default()));
     Gtk::Window window;
     auto library = MakeLockdownForThisSession(window.gobj());
-    ASSERT_TRUE(GDK_IS_X11_DISPLAY(gdk_display_get_default()));
     EXPECT_NE(dynamic_cast<X11Lockdown*>(library.get()), nullptr);
     EXPECT_NE(dynamic_cast<X11Lockdown*>(MakeLockdownForThisSession(nullptr).get()), nullptr);
 }
@@ -229,10 +246,14 @@ const KeyFunction kKeyFunctions[] = {
      [](LockdownLibrary& l, long f) { return l.CtrlAltDel_Enable_Disable(f); }},
 };
 
-// Types text through the X server's test extension, as a keyboard would.
-void Type(const std::string& text) {
-    const std::string command = "xdotool type --delay 20 '" + text + "' >/dev/null 2>&1";
+// Types text or presses a key combination through the X server's test extension, as a
+// keyboard would.
+void Xdotool(const std::string& args) {
+    const std::string command = "xdotool " + args + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+void Type(const std::string& text) {
+    Xdotool("type --delay 20 '" + text + "'");
 }
 
 // The kiosk window with an address-bar-like entry, shown, and its lockdown.
@@ -249,26 +270,21 @@ class X11LockdownKeysTest : public ::testing::Test {
         window_.hide();
         PumpFor(20);
     }
+    // Shows the kiosk window and gives it the focus, as the window manager would.
     void ShowKiosk() {
         window_.show_all();
         ASSERT_TRUE(PumpUntil([&] { return Viewable(window_); }));
+        Focus(window_);
         entry_.grab_focus();
+    }
+    void Focus(Gtk::Window& w) {
+        w.present();
+        const Window xid = gdk_x11_window_get_xid(w.get_window()->gobj());
+        ASSERT_TRUE(PumpUntil([&] { return other_.FocusWindow() == xid; }));
     }
     static bool Viewable(Gtk::Window& w) {
         GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w.gobj()));
         return gw && gdk_window_is_viewable(gw);
-    }
-    // The window of this program that GDK last saw grab the keyboard.
-    static GdkWindow* KeyboardGrabWindow() {
-        GdkDisplay* display = gdk_display_get_default();
-        GdkWindow* window = nullptr;
-        gboolean ownerEvents = FALSE;
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        gdk_device_grab_info_libgtk_only(
-            display, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)), &window,
-            &ownerEvents);
-        G_GNUC_END_IGNORE_DEPRECATIONS
-        return window;
     }
     // The keyboard is taken when no other program can grab it.
     bool KeyboardTaken() { return !other_.CanGrabKeyboard(); }
@@ -326,10 +342,27 @@ TEST_F(X11LockdownKeysTest, TheGroupStaysDisabledWhileAnyFunctionIsDisabled) {
     EXPECT_FALSE(KeyboardTaken());
 }
 
+TEST_F(X11LockdownKeysTest, TheWindowManagersSwitchingKeysNoLongerReachIt) {
+    ShowKiosk();
+    other_.BindAltTab();
+    auto altTabReachesTheManager = [&] {
+        other_.TakeKeyPresses();
+        Xdotool("key alt+Tab");
+        int presses = 0;
+        PumpUntil([&] { return (presses += other_.TakeKeyPresses()) > 0; }, 500);
+        return presses > 0;
+    };
+    EXPECT_TRUE(altTabReachesTheManager());
+    lockdown_->Keys_Enable_Disable(0);
+    EXPECT_FALSE(altTabReachesTheManager());
+    lockdown_->Keys_Enable_Disable(-1);
+    EXPECT_TRUE(altTabReachesTheManager());
+}
+
 TEST_F(X11LockdownKeysTest, TypingStillReachesTheKioskAndItsOwnOtherWindows) {
     ShowKiosk();
-    if (!getenv("NOGRAB")) lockdown_->Keys_Enable_Disable(0);
-    window_.signal_key_press_event().connect([](GdkEventKey* e){ g_printerr("kiosk key %s win %lx send %d\n", gdk_keyval_name(e->keyval), gdk_x11_window_get_xid(e->window), e->send_event); return false; }, false);
+    lockdown_->Keys_Enable_Disable(0);
+    ASSERT_TRUE(KeyboardTaken());
     Type("abc");
     EXPECT_TRUE(PumpUntil([&] { return entry_.get_text() == "abc"; }))
         << "entry holds \"" << entry_.get_text() << "\"";
@@ -339,16 +372,11 @@ TEST_F(X11LockdownKeysTest, TypingStillReachesTheKioskAndItsOwnOtherWindows) {
     Gtk::Window settings;
     Gtk::Entry startUrl;
     settings.add(startUrl);
-    settings.signal_key_press_event().connect([](GdkEventKey* e){ g_printerr("settings key %s win %lx\n", gdk_keyval_name(e->keyval), gdk_x11_window_get_xid(e->window)); return false; }, false);
     settings.set_transient_for(window_);
     settings.show_all();
     ASSERT_TRUE(PumpUntil([&] { return Viewable(settings); }));
-    settings.present();
+    Focus(settings);
     startUrl.grab_focus();
-    const Window settingsXid = gdk_x11_window_get_xid(settings.get_window()->gobj());
-    ASSERT_TRUE(PumpUntil([&] { return other_.FocusWindow() == settingsXid; }));
-    g_printerr("groups %d %d %p %p\n", gtk_window_has_group(window_.gobj()), gtk_window_has_group(settings.gobj()), gtk_window_get_group(window_.gobj()), gtk_window_get_group(settings.gobj()));
-    g_printerr("focus %lx settings %lx\n", other_.FocusWindow(), settingsXid);
     Type("xyz");
     EXPECT_TRUE(PumpUntil([&] { return startUrl.get_text() == "xyz"; }))
         << "the other window holds \"" << startUrl.get_text() << "\"";
@@ -371,21 +399,34 @@ TEST_F(X11LockdownKeysTest, TheKeyboardIsTakenWhenTheWindowAppearsAndTakenAgainW
     EXPECT_TRUE(PumpUntil([&] { return KeyboardTaken(); }));
 
     // A menu of our own takes the keyboard over while it is open, undisturbed, and gives
-    // it up when it closes; the kiosk takes it back.
+    // it up when it closes; the kiosk takes it back. The menu grabs with the time of the
+    // click that opened it, which may lie before the kiosk's last look at its grab.
     Gtk::Window menu(Gtk::WINDOW_POPUP);
-    menu.set_default_size(50, 50);
+    Gtk::Entry menuEntry;
+    menu.add(menuEntry);
     menu.show_all();
     ASSERT_TRUE(PumpUntil([&] { return Viewable(menu); }));
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-    ASSERT_EQ(gdk_seat_grab(seat, gtk_widget_get_window(GTK_WIDGET(menu.gobj())),
-                            GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, nullptr, nullptr),
+    menuEntry.grab_focus();
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> click(gdk_event_new(GDK_BUTTON_PRESS),
+                                                               &gdk_event_free);
+    click->button.window = GDK_WINDOW(g_object_ref(window_.get_window()->gobj()));
+    click->button.time = gdk_x11_get_server_time(window_.get_window()->gobj());
+    gdk_event_set_device(click.get(), gdk_seat_get_pointer(seat));
+    PumpFor(600);
+    ASSERT_EQ(gdk_seat_grab(seat, menu.get_window()->gobj(), GDK_SEAT_CAPABILITY_ALL, FALSE,
+                            nullptr, click.get(), nullptr, nullptr),
               GDK_GRAB_SUCCESS);
     PumpFor(700);
-    EXPECT_EQ(KeyboardGrabWindow(), gtk_widget_get_window(GTK_WIDGET(menu.gobj())));
+    Type("m");
+    EXPECT_TRUE(PumpUntil([&] { return menuEntry.get_text() == "m"; }))
+        << "the menu holds \"" << menuEntry.get_text() << "\", the kiosk \"" << entry_.get_text()
+        << "\"";
+    EXPECT_EQ(entry_.get_text(), "");
     gdk_seat_ungrab(seat);
-    EXPECT_FALSE(KeyboardTaken());
-    EXPECT_TRUE(PumpUntil([&] { return KeyboardTaken(); }, 2000));
     menu.hide();
+    EXPECT_TRUE(PumpUntil([&] { return KeyboardTaken(); }, 2000));
 
     lockdown_->Keys_Enable_Disable(-1);
     EXPECT_FALSE(KeyboardTaken());
