@@ -80,3 +80,27 @@ TEST(TimersNoRights, TheDefaultPasswordOpensAndAChangeReportsFailure) {
 
 }  // namespace
 }  // namespace vz
+
+#include <sstream>
+
+#include "core/RegCommand.h"
+
+namespace vz {
+namespace {
+
+TEST_F(TimersTest, RegQueryShowsTheHashNeverThePassword) {
+    ASSERT_TRUE(SaveAdminPassword("secret6"));
+    Hive hive(dir_ / "hklm.sqlite");
+    std::ostringstream out, err;
+    std::istringstream in;
+    ASSERT_EQ(RunRegCommand(hive, {"query", "HKLM\\Software\\Kestralwick\\KestralwickTimer", "/v",
+                                   "PASSWORD"},
+                            out, err, in),
+              0);
+    EXPECT_NE(out.str().find("    PASSWORD    REG_SZ    $argon2id$"), std::string::npos)
+        << out.str();
+    EXPECT_EQ(out.str().find("secret6"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vz

@@ -26,7 +26,11 @@ struct EngineGlobals {
     EngineOptions options;
     std::map<std::string, std::function<std::string(const std::string&)>> schemes;
     GObjectPtr<WebKitWebContext> context;
-    GObjectPtr<WebKitUserContentFilter> noFramesFilter;
+    // A boxed type with its own reference count, not a GObject.
+    struct FilterUnref {
+        void operator()(WebKitUserContentFilter* f) const { webkit_user_content_filter_unref(f); }
+    };
+    std::unique_ptr<WebKitUserContentFilter, FilterUnref> noFramesFilter;
     bool noFramesFilterTried = false;
 };
 
@@ -297,7 +301,7 @@ WebKitUserContentFilter* NoFramesFilter() {
     g_object_unref(store);
     g_free(folder);
     if (result.filter) {
-        g.noFramesFilter = GObjectPtr<WebKitUserContentFilter>::Adopt(result.filter);
+        g.noFramesFilter.reset(result.filter);
     }
     return g.noFramesFilter.get();
 }
