@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "TempDir.h"
+#include "ProgramState.h"
 #include "browser/AppForms.h"
 #include "browser/frmWB.h"
 #include "core/CRegSettings.h"
@@ -21,27 +21,24 @@ namespace {
 // The main window, the popup window, the sandbox window and the popup prompt, each with
 // a real browser control, against pages that open windows.
 class PopupIntegration : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        SetSettingsHiveFile(dir_ / "hklm.sqlite");
-        EnsureDataFolder(dir_.Path());
-        SetPaths(MakeDataPaths(dir_.Path()));
-        Options() = OptionGlobals{};
-        BlockCopy() = BlockCopyState{};
-        PopupCopy() = PopupCopyState{};
         Settings().SaveRunSetting(kSettingsKey, "URL_DEFALT", server_.Url("/start"));
         server_.Page("/start", "<html><head><title>Start</title></head><body>s</body></html>");
         server_.Page("/popup", "<html><head><title>The popup</title></head><body>p</body></html>");
-        server_.Page("/open", "<html><body><script>setTimeout(function () {"
-                              "window.open('/popup', 'w'); }, 50);</script></body></html>");
-        server_.Page("/blank", "<html><body><a id='l' href='/popup' target='_blank'>x</a>"
-                               "<script>setTimeout(function () {"
-                               "document.getElementById('l').click(); }, 50);</script>"
-                               "</body></html>");
-        server_.Page("/escape", "<html><body><a id='l' href='file:///etc/passwd'>x</a>"
-                                "<script>setTimeout(function () {"
-                                "document.getElementById('l').click(); }, 50);</script>"
-                                "</body></html>");
+        server_.Page("/open",
+                     "<html><body><script>setTimeout(function () {"
+                     "window.open('/popup', 'w'); }, 50);</script></body></html>");
+        server_.Page("/blank",
+                     "<html><body><a id='l' href='/popup' target='_blank'>x</a>"
+                     "<script>setTimeout(function () {"
+                     "document.getElementById('l').click(); }, 50);</script>"
+                     "</body></html>");
+        server_.Page("/escape",
+                     "<html><body><a id='l' href='file:///etc/passwd'>x</a>"
+                     "<script>setTimeout(function () {"
+                     "document.getElementById('l').click(); }, 50);</script>"
+                     "</body></html>");
 
         prompt_ = std::make_unique<frmPopUpBlocker>();
         popup_ = std::make_unique<frmPopup>(popupControl_, Glib::wrap(popupControl_.Widget()));
@@ -49,7 +46,8 @@ protected:
         sandbox_ =
             std::make_unique<frmPopup2>(sandboxControl_, Glib::wrap(sandboxControl_.Widget()));
         sandbox_->Form_Load();
-        wb_ = std::make_unique<frmWB>(mainControl_, Glib::wrap(mainControl_.Widget()), dir_.Path());
+        wb_ = std::make_unique<frmWB>(mainControl_, Glib::wrap(mainControl_.Widget()),
+                                      state_.Dir().Path());
         wb_->Form_Load();
         wb_->show();
         AppForms().wb = wb_.get();
@@ -60,21 +58,18 @@ protected:
             ++prompts_;
             p.cmdResult_Click(answer_);
         };
-        popupControl_.DocumentComplete.connect([this](BrowserId, const std::string& url, bool) {
-            popupLoaded_.push_back(url);
-        });
+        popupControl_.DocumentComplete.connect(
+            [this](BrowserId, const std::string& url, bool) { popupLoaded_.push_back(url); });
         sandboxControl_.DocumentComplete.connect(
             [this](BrowserId, const std::string& url, bool) { sandboxLoaded_.push_back(url); });
         ASSERT_TRUE(WaitFor([&] { return mainControl_.LocationURL(1) == server_.Url("/start"); }));
     }
     void TearDown() override {
         frmPopUpBlocker::OnShownForTests() = nullptr;
-        AppForms() = AppFormsRegistry{};
         wb_.reset();
         sandbox_.reset();
         popup_.reset();
         prompt_.reset();
-        SetSettingsHiveFile("hklm.sqlite");
     }
 
     bool Landed(const std::vector<std::string>& loaded) {
@@ -82,7 +77,7 @@ protected:
     }
 
     std::vector<std::string> popupLoaded_, sandboxLoaded_;
-    TempDir dir_;
+    ScopedProgramState state_;
     TestServer server_;
     kwWB mainControl_, popupControl_, sandboxControl_;
     std::unique_ptr<frmPopUpBlocker> prompt_;
@@ -140,10 +135,12 @@ namespace vz::test {
 namespace {
 
 TEST_F(PopupIntegration, TheSandboxRunsNoPageScripts) {
-    server_.Page("/scripted", "<html><head><title>Plain</title></head><body>"
-                              "<script>document.title = 'Scripted';</script></body></html>");
-    server_.Page("/open-scripted", "<html><body><script>setTimeout(function () {"
-                                   "window.open('/scripted', 'w'); }, 50);</script></body></html>");
+    server_.Page("/scripted",
+                 "<html><head><title>Plain</title></head><body>"
+                 "<script>document.title = 'Scripted';</script></body></html>");
+    server_.Page("/open-scripted",
+                 "<html><body><script>setTimeout(function () {"
+                 "window.open('/scripted', 'w'); }, 50);</script></body></html>");
     answer_ = 2;  // "Block"
     mainControl_.Navigate(1, server_.Url("/open-scripted"));
     ASSERT_TRUE(WaitFor([&] {

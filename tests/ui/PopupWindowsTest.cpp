@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeBrowserControl.h"
-#include "TempDir.h"
+#include "ProgramState.h"
 #include "browser/AppForms.h"
 #include "browser/frmWB.h"
 #include "core/CRegSettings.h"
@@ -29,20 +29,14 @@ void Pump() {
 // The main window with its popup window, sandbox window and popup prompt, each with a fake
 // control, wired as start-up wires them.
 class PopupWindowsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        SetSettingsHiveFile(dir_ / "hklm.sqlite");
-        EnsureDataFolder(dir_.Path());
-        SetPaths(MakeDataPaths(dir_.Path()));
-        Options() = OptionGlobals{};
-        BlockCopy() = BlockCopyState{};
-        PopupCopy() = PopupCopyState{};
         prompt_ = std::make_unique<frmPopUpBlocker>();
         popup_ = std::make_unique<frmPopup>(popupControl_, nullptr);
         popup_->Form_Load();
         sandbox_ = std::make_unique<frmPopup2>(sandboxControl_, nullptr);
         sandbox_->Form_Load();
-        wb_ = std::make_unique<frmWB>(mainControl_, nullptr, dir_.Path());
+        wb_ = std::make_unique<frmWB>(mainControl_, nullptr, state_.Dir().Path());
         wb_->Form_Load();
         AppForms().wb = wb_.get();
         AppForms().popup = popup_.get();
@@ -63,13 +57,11 @@ protected:
     }
     void TearDown() override {
         frmPopUpBlocker::OnShownForTests() = nullptr;
-        AppForms() = AppFormsRegistry{};
         wb_.reset();
         sandbox_.reset();
         popup_.reset();
         prompt_.reset();
         Pump();
-        SetSettingsHiveFile("hklm.sqlite");
     }
 
     struct Result {
@@ -85,11 +77,10 @@ protected:
         return !r.cancel && r.target.control == &popupControl_ && r.target.id == popup_->wbUID;
     }
     bool ToSandbox(const Result& r) {
-        return !r.cancel && r.target.control == &sandboxControl_ &&
-               r.target.id == sandbox_->wbUID;
+        return !r.cancel && r.target.control == &sandboxControl_ && r.target.id == sandbox_->wbUID;
     }
 
-    test::TempDir dir_;
+    test::ScopedProgramState state_;
     FakeBrowserControl mainControl_, popupControl_, sandboxControl_;
     std::unique_ptr<frmPopUpBlocker> prompt_;
     std::unique_ptr<frmPopup> popup_;
