@@ -299,6 +299,12 @@ class MainWindowTest(unittest.TestCase):
         window = kiosk.wait_window()
         self.assertTrue(kiosk.wait_title(HOME_TITLE), f"titles seen {kiosk.titles}")
         self.assertTrue(os.path.isdir(os.path.join(kiosk.app, "data")))
+        # The options file is created from the defaults on the first start.
+        options = os.path.join(kiosk.app, "data", "wbInitoptions.txt")
+        with open(options, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        self.assertIn(b"Check|chkUICtl|1|3|True", lines)
+        self.assertIn(b"Check|chkUICtl|1|4|True", lines)
         self.assertEqual(xdotool("getwindowpid", str(window)), str(kiosk.process.pid))
 
     def test_start_page_from_the_registry_is_shown(self):
