@@ -410,3 +410,33 @@ TEST_F(NavigationEvents, UiFlagsReachThePage) {
 
 }  // namespace
 }  // namespace vz::test
+
+#include "browser/control/kwWBPrivate.h"
+
+namespace vz::test {
+namespace {
+
+// A crashed or killed web process brings its browser back on the home address, but at
+// most three times a minute, so a page that crashes the engine cannot loop the kiosk.
+TEST_F(NavigationEvents, ACrashedPageComesBackOnTheHomeAddressAFewTimesAMinute) {
+    ASSERT_TRUE(window_.NavigateAndWait(id_, server_.Url("/second")));
+    Browser* b = C().Internals().Find(id_);
+    ASSERT_NE(b, nullptr);
+    const std::string home = GetEngineOptions().homeAddress;
+    for (int crash = 1; crash <= 4; ++crash) {
+        ASSERT_TRUE(window_.NavigateAndWait(id_, server_.Url("/")));
+        webkit_web_view_terminate_web_process(b->view);
+        const bool back = WaitFor([&] { return C().LocationURL(id_) == home; }, 3000);
+        if (crash <= 3) {
+            EXPECT_TRUE(back) << "crash " << crash;
+        } else {
+            // The fourth crash in a minute: the browser is left as the crash left it.
+            Pump(500);
+            EXPECT_NE(C().LocationURL(id_), home);
+            EXPECT_EQ(C().ReadyState(id_), ready::kUninitialized);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vz::test
