@@ -923,11 +923,9 @@ void frmWB::pWB_DocumentComplete(BrowserId id, const std::string& url, bool topL
         return;
     }
     IgnoringErrors([&] { comUrlAddress_.get_entry()->set_text(DisplayAddress(url)); });
-    IgnoringErrors([&] {
-        if (auto document = control_.Document(id)) {
-            set_title(document->title);
-        }
-    });
+    // The title the engine holds now; asking the page would run a nested loop inside the
+    // engine's own event. A title that comes later arrives as a title change.
+    IgnoringErrors([&] { set_title(control_.DocumentTitle(id)); });
     IgnoringErrors([&] { UpdateBrowserTabsTooltips(); });
     IgnoringErrors([&] { control_.SetFocus(id); });
 }
@@ -1126,10 +1124,10 @@ void frmWB::DecideNewWindow(const std::string& siteKey, NewWindowTarget& target,
 void frmWB::pWB_NewWindow2(BrowserId id, NewWindowTarget& target, bool& cancel) {
     FormGuard(kForm, "pWB_NewWindow2", [&] {
         cancel = false;
-        std::string key;
-        if (auto document = control_.Document(id)) {
-            key = document->domain;
-        }
+        // The opener's domain, taken from its address: the opener's page is waiting for
+        // the answer, so asking it for document.domain could not be answered in time.
+        const std::string url = control_.LocationURL(id);
+        const std::string key = url.empty() ? std::string() : ParseAddress(url).host;
         DecideNewWindow(key, target, cancel);
     });
 }

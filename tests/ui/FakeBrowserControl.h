@@ -113,6 +113,13 @@ public:
         }
         return it->second.title.empty() ? it->second.url : it->second.title;
     }
+    std::string DocumentTitle(BrowserId id) const override {
+        auto it = browsers.find(id);
+        if (it == browsers.end()) {
+            return {};
+        }
+        return it->second.document ? it->second.document->title : it->second.title;
+    }
     int ReadyState(BrowserId id) const override {
         auto it = browsers.find(id);
         return it == browsers.end() ? ready::kUninitialized : it->second.readyState;

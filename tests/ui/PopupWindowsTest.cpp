@@ -171,9 +171,7 @@ TEST_F(PopupWindowsTest, PopupActions) {
 }
 
 TEST_F(PopupWindowsTest, TheOlderEventJudgesTheOpenersDomain) {
-    DocumentObject doc;
-    doc.domain = "news.example";
-    mainControl_.browsers[1].document = doc;
+    mainControl_.browsers[1].url = "http://news.example/today";
     PopupCopy().lists.allowed = {"news.example"};
     Result r;
     mainControl_.NewWindow2(1, r.target, r.cancel);

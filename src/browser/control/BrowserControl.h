@@ -150,6 +150,9 @@ class BrowserControl {
 
     virtual std::string LocationURL(BrowserId id) const = 0;
     virtual std::string LocationName(BrowserId id) const = 0;
+    // The title of the page's document as the engine knows it now ("" when it has none),
+    // without asking the page: safe inside the control's own events.
+    virtual std::string DocumentTitle(BrowserId id) const = 0;
     virtual int ReadyState(BrowserId id) const = 0;
 
     // ---- Page commands ---------------------------------------------------------------

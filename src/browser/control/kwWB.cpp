@@ -1657,6 +1657,12 @@ std::string kwWB::LocationName(BrowserId id) const {
     return LocationURL(id);
 }
 
+std::string kwWB::DocumentTitle(BrowserId id) const {
+    Browser* b = impl_->Find(id);
+    const char* title = b ? webkit_web_view_get_title(b->view) : nullptr;
+    return title ? title : "";
+}
+
 int kwWB::ReadyState(BrowserId id) const {
     Browser* b = impl_->Find(id);
     return b ? b->readyState : ready::kUninitialized;

@@ -64,6 +64,7 @@ public:
     void LoadHtml(BrowserId id, const std::string& html, const std::string& baseUrl) override;
     std::string LocationURL(BrowserId id) const override;
     std::string LocationName(BrowserId id) const override;
+    std::string DocumentTitle(BrowserId id) const override;
     int ReadyState(BrowserId id) const override;
 
     void SelectAll(BrowserId id) override;
