@@ -41,7 +41,8 @@ ParsedAddress ParseAddress(const std::string& address) {
         }
     }
     GError* error = nullptr;
-    UriPtr uri(g_uri_parse(address.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS), &error));
+    UriPtr uri(
+        g_uri_parse(address.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS), &error));
     if (!uri) {
         g_clear_error(&error);
         return parsed;

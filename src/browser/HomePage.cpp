@@ -31,10 +31,11 @@ std::string HomePageHtml(const std::string& uri, const std::string& homeUrl,
             "<pre>vavivizodure reg add \"HKLM\\Software\\Kestralwick\\KestralwickTimer\" "
             "/v URL_DEFALT /t REG_SZ /d https://www.example.org/ /f</pre>";
     } else {
-        body = "<h1>Vaviv Izodure</h1>"
-               "<p>The page you asked for is not available on this kiosk.</p>"
-               "<p><a href=\"" +
-               Escape(startUrl) + "\">Back to the start page</a></p>";
+        body =
+            "<h1>Vaviv Izodure</h1>"
+            "<p>The page you asked for is not available on this kiosk.</p>"
+            "<p><a href=\"" +
+            Escape(startUrl) + "\">Back to the start page</a></p>";
     }
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Vaviv Izodure</title>"
            "<style>body{font-family:sans-serif;margin:3em;color:#222}"

@@ -29,13 +29,20 @@ std::string BrowserCountText(int count) {
 
 std::string SecurityLevelText(long level) {
     switch (level) {
-        case 0: return "Site is not secure";
-        case 1: return "Multiple security present";
-        case 3: return "40-bit security present";
-        case 4: return "56-bit security present";
-        case 5: return "Fortezza security present";
-        case 6: return "128-bit security present";
-        default: return "Unknown security level";
+        case 0:
+            return "Site is not secure";
+        case 1:
+            return "Multiple security present";
+        case 3:
+            return "40-bit security present";
+        case 4:
+            return "56-bit security present";
+        case 5:
+            return "Fortezza security present";
+        case 6:
+            return "128-bit security present";
+        default:
+            return "Unknown security level";
     }
 }
 
@@ -54,8 +61,8 @@ std::optional<int> ProgressPercent(long progress, long maximum) {
         return 100;
     }
     if (progress > 0 && maximum > 0) {
-        return static_cast<int>(std::lround(static_cast<double>(progress) * 100.0 /
-                                            static_cast<double>(maximum)));
+        return static_cast<int>(
+            std::lround(static_cast<double>(progress) * 100.0 / static_cast<double>(maximum)));
     }
     return std::nullopt;
 }
@@ -92,8 +99,8 @@ std::string SecurityProblemText(long problem) {
 }
 
 std::string ScriptErrorText(long line, long code, const std::string& message) {
-    return "An script error has occured\r\nError Line " + std::to_string(line) +
-           "\r\nError code " + std::to_string(code) + "\r\nError Msg " + message +
+    return "An script error has occured\r\nError Line " + std::to_string(line) + "\r\nError code " +
+           std::to_string(code) + "\r\nError Msg " + message +
            "\r\nStop running scripts on this page?";
 }
 

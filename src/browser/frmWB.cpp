@@ -1,34 +1,34 @@
 #include "browser/frmWB.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gdkmm/monitor.h>
+#include <gtkmm/image.h>
 #include <gtkmm/menutoolbutton.h>
 #include <gtkmm/separatormenuitem.h>
 #include <gtkmm/separatortoolitem.h>
-#include <gdkmm/monitor.h>
-#include <gtkmm/image.h>
 #include <gtkmm/toolitem.h>
 
 #include <ctime>
 
 #include "browser/AddressParser.h"
-#include "browser/MainWindowTexts.h"
 #include "browser/AppForms.h"
+#include "browser/MainWindowTexts.h"
 #include "browser/PageHandlers.h"
+#include "core/BuildSettings.h"
 #include "core/DataPaths.h"
+#include "core/modMain.h"
+#include "kiosk/Lockdown.h"
+#include "kiosk/Timers.h"
 #include "kiosk/frmLogin.h"
+#include "options/OptionGlobals.h"
 #include "options/frmOptions.h"
+#include "popups/BlockCopy.h"
 #include "popups/NewWindowPolicy.h"
 #include "popups/PopupCopy.h"
 #include "popups/frmPopUpBlocker.h"
 #include "popups/frmPopup.h"
 #include "popups/frmPopup2.h"
 #include "popups/frmPopupOptions.h"
-#include "core/BuildSettings.h"
-#include "core/modMain.h"
-#include "kiosk/Lockdown.h"
-#include "kiosk/Timers.h"
-#include "options/OptionGlobals.h"
-#include "popups/BlockCopy.h"
 #include "winctl/MessageBox.h"
 
 namespace vz {
@@ -49,7 +49,9 @@ Gtk::MenuItem* AddItem(Gtk::Menu& menu, const std::string& caption) {
     return item;
 }
 
-void AddSeparator(Gtk::Menu& menu) { menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem())); }
+void AddSeparator(Gtk::Menu& menu) {
+    menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+}
 
 }  // namespace
 
@@ -72,7 +74,9 @@ frmWB::frmWB(BrowserControl& control, Gtk::Widget* controlWidget,
     add(layout_);
 }
 
-frmWB::~frmWB() { Form_Unload(); }
+frmWB::~frmWB() {
+    Form_Unload();
+}
 
 Glib::RefPtr<Gdk::Pixbuf> frmWB::ImgIcon(int index) const {
     return images_ ? images_->Icon(index) : Glib::RefPtr<Gdk::Pixbuf>();
@@ -217,11 +221,20 @@ void frmWB::BuildMenus() {
                 return;
             }
             switch (i) {
-                case 0: control_.SelectAll(currentBrowserId_); break;
-                case 1: control_.Paste(currentBrowserId_); break;
-                case 2: control_.Copy(currentBrowserId_); break;
-                case 3: control_.Cut(currentBrowserId_); break;
-                default: break;
+                case 0:
+                    control_.SelectAll(currentBrowserId_);
+                    break;
+                case 1:
+                    control_.Paste(currentBrowserId_);
+                    break;
+                case 2:
+                    control_.Copy(currentBrowserId_);
+                    break;
+                case 3:
+                    control_.Cut(currentBrowserId_);
+                    break;
+                default:
+                    break;
             }
         });
     };
@@ -275,9 +288,9 @@ void frmWB::BuildMenus() {
     items["mnuMagnifier"] = AddItem(mnuTools, "Magnifier");
 
     // Browsing Tabs
-    static const char* const kTabActions[] = {"Close Current Browser Tab",
-                                              "Close All Browser Tabs", "-",
-                                              "Go to First Browser Tab", "Go to Last Browser Tab"};
+    static const char* const kTabActions[] = {"Close Current Browser Tab", "Close All Browser Tabs",
+                                              "-", "Go to First Browser Tab",
+                                              "Go to Last Browser Tab"};
     for (int i = 0; i < 5; ++i) {
         if (i == 2) {
             auto* sep = Gtk::manage(new Gtk::SeparatorMenuItem());
@@ -342,8 +355,8 @@ void frmWB::BuildBands() {
     // Band 0: the menu bar. Every button opens its menu; "View" is there too so that its
     // commands can be reached.
     static const std::pair<int, const char*> kMenuButtons[] = {
-        {3000, "File"}, {3001, "Edit"}, {3002, "View"}, {3003, "Tools"}, {3004, "Browsing Tabs"},
-        {3006, "Help"}};
+        {3000, "File"},  {3001, "Edit"},          {3002, "View"},
+        {3003, "Tools"}, {3004, "Browsing Tabs"}, {3006, "Help"}};
     for (const auto& [id, caption] : kMenuButtons) {
         auto* b = addButton(kMenuBand, id, caption, {}, false, true);
         const int buttonId = id;
@@ -357,12 +370,13 @@ void frmWB::BuildBands() {
     }
 
     // Band 1: navigation.
-    static const std::tuple<int, const char*, int> kNavButtons[] = {
-        {1000, "Back", 0}, {1001, "Forward", 1}, {1002, "Stop", 10}, {1003, "Refresh", 33},
-        {1004, "Home", 35}};
+    static const std::tuple<int, const char*, int> kNavButtons[] = {{1000, "Back", 0},
+                                                                    {1001, "Forward", 1},
+                                                                    {1002, "Stop", 10},
+                                                                    {1003, "Refresh", 33},
+                                                                    {1004, "Home", 35}};
     for (const auto& [id, caption, image] : kNavButtons) {
-        auto* b = addButton(kMainBand, id, caption, ImgStrip(image),
-                            false, true);
+        auto* b = addButton(kMainBand, id, caption, ImgStrip(image), false, true);
         const int buttonId = id;
         b->signal_clicked().connect([this, buttonId] { OnToolbarCommand(buttonId); });
     }
@@ -375,8 +389,9 @@ void frmWB::BuildBands() {
     // arrow gets a menu of its own with the same three actions.
     static const char* const kOpenActions[] = {"In same window", "In new window", "In SandBox"};
     for (int i = 0; i < 3; ++i) {
-        AddItem(mnuOpenGo_, kOpenActions[i])->signal_activate().connect(
-            [this, i] { mnuOpenAction_Click(i); });
+        AddItem(mnuOpenGo_, kOpenActions[i])->signal_activate().connect([this, i] {
+            mnuOpenAction_Click(i);
+        });
     }
     mnuOpenGo_.show_all();
     go->set_menu(mnuOpenGo_);
@@ -421,14 +436,13 @@ void frmWB::BuildBands() {
 
     // Band 4: the browser count with the tab list on its arrow, "Close Current Tab" and
     // the tabs.
-    auto* count = static_cast<Gtk::MenuToolButton*>(addButton(
-        kTabBand, 1008, BrowserCountText(1), ImgIcon(1), true, true));
+    auto* count = static_cast<Gtk::MenuToolButton*>(
+        addButton(kTabBand, 1008, BrowserCountText(1), ImgIcon(1), true, true));
     auto* tabList = Gtk::manage(new Gtk::Menu());
     count->set_menu(*tabList);
     count->signal_show_menu().connect([this] { pWB_ToolbarButtonDropDown(1008); });
     count->signal_clicked().connect([this] { OnToolbarCommand(1008); });
-    auto* close = addButton(kTabBand, 1009, "Close Current Tab",
-                            ImgIcon(3), false, false);
+    auto* close = addButton(kTabBand, 1009, "Close Current Tab", ImgIcon(3), false, false);
     close->signal_clicked().connect([this] { OnToolbarCommand(1009); });
     auto* tabsItem = Gtk::manage(new Gtk::ToolItem());
     tabsItem->set_expand(true);
@@ -465,13 +479,11 @@ void frmWB::ConnectControl() {
     k.push_back(c.WindowClosing.connect(sigc::mem_fun(*this, &frmWB::pWB_WindowClosing)));
     k.push_back(c.StatusTextChange.connect(sigc::mem_fun(*this, &frmWB::pWB_StatusTextChange)));
     k.push_back(c.ProgressChange.connect(sigc::mem_fun(*this, &frmWB::pWB_ProgressChange)));
-    k.push_back(
-        c.CommandStateChange.connect(sigc::mem_fun(*this, &frmWB::pWB_CommandStateChange)));
+    k.push_back(c.CommandStateChange.connect(sigc::mem_fun(*this, &frmWB::pWB_CommandStateChange)));
     k.push_back(c.DownloadBegin.connect(sigc::mem_fun(*this, &frmWB::pWB_DownloadBegin)));
     k.push_back(c.DownloadComplete.connect(sigc::mem_fun(*this, &frmWB::pWB_DownloadComplete)));
     k.push_back(c.SetSecureLockIcon.connect(sigc::mem_fun(*this, &frmWB::pWB_SetSecureLockIcon)));
-    k.push_back(
-        c.DocHostShowMessage.connect(sigc::mem_fun(*this, &frmWB::pWB_DocHostShowMessage)));
+    k.push_back(c.DocHostShowMessage.connect(sigc::mem_fun(*this, &frmWB::pWB_DocHostShowMessage)));
     k.push_back(c.OnShowScriptError.connect(sigc::mem_fun(*this, &frmWB::pWB_OnShowScriptError)));
     k.push_back(
         c.OnHTTPSecurityProblem.connect(sigc::mem_fun(*this, &frmWB::pWB_OnHTTPSecurityProblem)));
@@ -677,9 +689,9 @@ void frmWB::mnuBrowserTabAction_Click(int index) {
                 tabs_.SetSelection(0);
                 currentBrowserId_ = static_cast<BrowserId>(tabs_.ItemData(0));
                 const std::size_t i = static_cast<std::size_t>(currentBrowserId_ - 1);
-                EnableNavButtons(currentBrowserId_ > 0 && i < canGoBack_.size() && canGoBack_[i],
-                                 currentBrowserId_ > 0 && i < canGoForward_.size() &&
-                                     canGoForward_[i]);
+                EnableNavButtons(
+                    currentBrowserId_ > 0 && i < canGoBack_.size() && canGoBack_[i],
+                    currentBrowserId_ > 0 && i < canGoForward_.size() && canGoForward_[i]);
                 status_.SetPartText(2, "");
                 status_.SetPartText(3, "");
                 AdjustTabsToolbarBtn();
@@ -728,13 +740,27 @@ void frmWB::OnToolbarCommand(int id) {
             case 3000:
                 PopupMenuAt(mnuFile, ToolbarButton(3000));
                 break;
-            case 1000: control_.GoBack(b); break;
-            case 1001: control_.GoForward(b); break;
-            case 1002: control_.Stop(b); break;
-            case 1003: control_.Refresh(b); break;
-            case 1004: control_.GoHome(b); break;
-            case 2000: NavigateToAddressUrl(true); break;
-            case 1009: mnuBrowserTabAction_Click(0); break;
+            case 1000:
+                control_.GoBack(b);
+                break;
+            case 1001:
+                control_.GoForward(b);
+                break;
+            case 1002:
+                control_.Stop(b);
+                break;
+            case 1003:
+                control_.Refresh(b);
+                break;
+            case 1004:
+                control_.GoHome(b);
+                break;
+            case 2000:
+                NavigateToAddressUrl(true);
+                break;
+            case 1009:
+                mnuBrowserTabAction_Click(0);
+                break;
             case 1008:
                 mnuBrowsingTabs_Click();
                 PopupMenuAt(mnuBrowsingTabs, ToolbarButton(1008));
@@ -752,17 +778,31 @@ void frmWB::pWB_ToolbarButtonDropDown(int id) {
         }
         Gtk::Widget* button = ToolbarButton(id);
         switch (id) {
-            case 3000: PopupMenuAt(mnuFile, button); break;
-            case 3001: PopupMenuAt(mnuEdit, button); break;
-            case 3002: PopupMenuAt(mnuView, button); break;
-            case 3003: PopupMenuAt(mnuTools, button); break;
+            case 3000:
+                PopupMenuAt(mnuFile, button);
+                break;
+            case 3001:
+                PopupMenuAt(mnuEdit, button);
+                break;
+            case 3002:
+                PopupMenuAt(mnuView, button);
+                break;
+            case 3003:
+                PopupMenuAt(mnuTools, button);
+                break;
             case 3004:
                 mnuBrowsingTabs_Click();
                 PopupMenuAt(mnuBrowsingTabs, button);
                 break;
-            case 3006: PopupMenuAt(mnuWBHelp, button); break;
-            case 2000: PopupMenuAt(mnuOpenGo_, button); break;
-            case 1009: mnuBrowserTabAction_Click(0); break;
+            case 3006:
+                PopupMenuAt(mnuWBHelp, button);
+                break;
+            case 2000:
+                PopupMenuAt(mnuOpenGo_, button);
+                break;
+            case 1009:
+                mnuBrowserTabAction_Click(0);
+                break;
             case 1008: {
                 // The tab list: one item per tab, in tab order.
                 auto* menuButton = dynamic_cast<Gtk::MenuToolButton*>(button);
@@ -902,9 +942,8 @@ void frmWB::comUrlAddress_Click() {
 }
 
 void frmWB::comUrlAddress_OLEDragDrop(const std::string* text) {
-    FormGuard(kForm, "comUrlAddress_OLEDragDrop", [&] {
-        ShowBox(text ? *text : std::string("Nothing"), mb::kOk, "");
-    });
+    FormGuard(kForm, "comUrlAddress_OLEDragDrop",
+              [&] { ShowBox(text ? *text : std::string("Nothing"), mb::kOk, ""); });
 }
 
 // ---- Browser events ------------------------------------------------------------------
@@ -1011,9 +1050,8 @@ void frmWB::pWB_DocHostShowMessage(BrowserId, const std::string&, const std::str
     }
 }
 
-void frmWB::pWB_OnShowScriptError(BrowserId, long line, long, long code,
-                                  const std::string& message, const std::string&,
-                                  bool& continueRunning) {
+void frmWB::pWB_OnShowScriptError(BrowserId, long line, long, long code, const std::string& message,
+                                  const std::string&, bool& continueRunning) {
     FormGuard(kForm, "pWB_OnShowScriptError",
               [&] { AskAboutScriptError(this, line, code, message, continueRunning); });
 }
@@ -1024,8 +1062,7 @@ void frmWB::pWB_OnHTTPSecurityProblem(BrowserId, long problem, long& result) {
             result = 0;
             return;
         }
-        if (ShowBox(SecurityProblemText(problem), mb::kYesNo | mb::kIconStop, "") ==
-            mb::kIdYes) {
+        if (ShowBox(SecurityProblemText(problem), mb::kYesNo | mb::kIconStop, "") == mb::kIdYes) {
             result = 0;
         }
     });
@@ -1092,8 +1129,9 @@ void frmWB::DecideNewWindow(const std::string& siteKey, NewWindowTarget& target,
     if (action == 0) {
         toSandbox();
     }
-    NewWindowOutcome outcome = JudgeNewWindow(
-        action, action == 2 ? PopupSiteClass::Unknown : ClassifyPopupSite(PopupCopy().lists, siteKey));
+    NewWindowOutcome outcome =
+        JudgeNewWindow(action, action == 2 ? PopupSiteClass::Unknown
+                                           : ClassifyPopupSite(PopupCopy().lists, siteKey));
     if (outcome == NewWindowOutcome::Ask) {
         frmPopUpBlocker* prompt = AppForms().popUpBlocker;
         if (!prompt) {

@@ -28,7 +28,7 @@ namespace vz {
 // bands (menu bar, main toolbar, address bar, quick links, tabs), the status bar and the
 // browser control that holds the browsers of all tabs.
 class frmWB : public Gtk::Window {
-public:
+  public:
     // The control is the window's browser control; controlWidget is what shows it (none
     // in window tests, where a fake control stands in).
     frmWB(BrowserControl& control, Gtk::Widget* controlWidget,
@@ -117,7 +117,7 @@ public:
     // Items whose windows arrive later; present so the menus are complete.
     std::map<std::string, Gtk::MenuItem*> items;
 
-private:
+  private:
     void BuildMenus();
     void BuildBands();
     void BuildStatusBar();

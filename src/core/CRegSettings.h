@@ -17,7 +17,7 @@ namespace vz {
 // raises and never shows a message. A hive that cannot be opened or written behaves as
 // a registry without rights.
 class CRegSettings {
-public:
+  public:
     explicit CRegSettings(std::shared_ptr<Hive> hive);
 
     // Non-empty values are stored trimmed of blanks; an empty value restores the default.
@@ -43,8 +43,7 @@ public:
                               const std::string& defaultValue = "");
     bool SaveRunSetting(const std::string& section, const std::string& key,
                         const std::string& setting);
-    bool SaveSettingDWORD(const std::string& section, const std::string& key,
-                          std::int32_t setting);
+    bool SaveSettingDWORD(const std::string& section, const std::string& key, std::int32_t setting);
     std::int32_t GetSettingDWORD(const std::string& section, const std::string& key,
                                  std::int32_t defaultValue = 0);
 
@@ -54,7 +53,7 @@ public:
 
     Hive& GetHive() { return *hive_; }
 
-private:
+  private:
     std::string BuildKeyPath(const std::string& section) const;
     std::string ReadString(const std::string& keyPath, const std::string& key,
                            const std::string& defaultValue);

@@ -25,7 +25,8 @@ std::string UsageText();
 std::filesystem::path ResolveAppFolder(const CommandLine& cl,
                                        const std::filesystem::path& executable);
 // The hive is "<app folder>/hklm.sqlite" unless --registry names another file.
-std::filesystem::path ResolveHiveFile(const CommandLine& cl, const std::filesystem::path& appFolder);
+std::filesystem::path ResolveHiveFile(const CommandLine& cl,
+                                      const std::filesystem::path& appFolder);
 
 // The running program's own file (/proc/self/exe), or argv0 when that cannot be read.
 std::filesystem::path ExecutablePath(const char* argv0);

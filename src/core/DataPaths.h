@@ -10,16 +10,16 @@ namespace vz {
 struct DataPaths {
     std::string appFolder;
     std::string dataFolder;
-    std::string options;           // wbInitoptions.txt
-    std::string popupAllowed;      // allowed.txt
-    std::string popupDisallowed;   // disallowed.txt
-    std::string blockAllowed;      // allowed.txt
-    std::string blockDisallowed;   // disallowed.txt
-    std::string favorites;         // Fav.txt
-    std::string addressHistory;    // urladd.txt (kept, never read or written)
-    std::string findKeywords;      // findkeywords.txt
-    std::string downloadFolder;    // dldir.txt (kept, never read or written)
-    std::string downloadList;      // dldata.txt
+    std::string options;             // wbInitoptions.txt
+    std::string popupAllowed;        // allowed.txt
+    std::string popupDisallowed;     // disallowed.txt
+    std::string blockAllowed;        // allowed.txt
+    std::string blockDisallowed;     // disallowed.txt
+    std::string favorites;           // Fav.txt
+    std::string addressHistory;      // urladd.txt (kept, never read or written)
+    std::string findKeywords;        // findkeywords.txt
+    std::string downloadFolder;      // dldir.txt (kept, never read or written)
+    std::string downloadList;        // dldata.txt
     std::string downloadLastRename;  // dllastrename.txt
 };
 

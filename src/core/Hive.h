@@ -42,7 +42,7 @@ struct RegValue {
 // A file that cannot be opened behaves like a registry without rights: reads find
 // nothing and writes return false. Reading never creates the file.
 class Hive {
-public:
+  public:
     explicit Hive(std::filesystem::path file);
     ~Hive();
     Hive(const Hive&) = delete;
@@ -77,7 +77,7 @@ public:
     // Names (last component, stored case) of the direct subkeys, sorted case-insensitively.
     std::optional<std::vector<std::string>> EnumSubkeys(std::string_view key);
 
-private:
+  private:
     sqlite3* Open(bool forWrite);
     bool EnsureKeyLocked(const std::string& key);
 

@@ -26,14 +26,12 @@ std::string ReadTextFile(const std::string& path);
 // append: the text goes to the end of the file, which is created when missing;
 // otherwise the file is replaced atomically. Returns the number of bytes written
 // (0 on failure).
-long WriteTextFile(const std::string& path, const std::string& text, bool append,
-                   bool lineBreak);
+long WriteTextFile(const std::string& path, const std::string& text, bool append, bool lineBreak);
 
 // Appends the CR LF separated entries of the file to list, skipping empty ones unless
 // keepEmpty is set. Returns the number of pieces, empty ones included (0 for an empty
 // or missing file, in which case list is unchanged). Never clears list first.
-long LoadListBoxFromFile(std::vector<std::string>& list, const std::string& path,
-                         bool keepEmpty);
+long LoadListBoxFromFile(std::vector<std::string>& list, const std::string& path, bool keepEmpty);
 
 // Writes every entry followed by CR LF. Does nothing and returns 0 for an empty path or
 // an empty list (an existing file is left alone then). Returns the bytes written, 0 when

@@ -57,8 +57,7 @@ std::string FormatErrorText(long number, std::string_view description, std::stri
     return text;
 }
 
-std::string CurrentErrorText(std::string_view procedure, OwnerKind kind,
-                             std::string_view owner) {
+std::string CurrentErrorText(std::string_view procedure, OwnerKind kind, std::string_view owner) {
     long number = kErrInvalidCall;
     std::string description;
     try {

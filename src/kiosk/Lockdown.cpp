@@ -15,7 +15,9 @@ std::unique_ptr<LockdownLibrary>& Installed() {
 
 }  // namespace
 
-LockdownLibrary& Lockdown() { return *Installed(); }
+LockdownLibrary& Lockdown() {
+    return *Installed();
+}
 
 void SetLockdown(std::unique_ptr<LockdownLibrary> library) {
     Installed() = library ? std::move(library) : std::make_unique<RecordingLockdown>();
@@ -24,8 +26,8 @@ void SetLockdown(std::unique_ptr<LockdownLibrary> library) {
 void ApplyKioskLockdown() {
     // Each step goes on after a failing one.
     auto flagOf = [](const char* value, const char* defaultValue) -> long {
-        const std::string stored =
-            IgnoringErrors([&] { return Settings().GetRunSetting(kSettingsKey, value, defaultValue); });
+        const std::string stored = IgnoringErrors(
+            [&] { return Settings().GetRunSetting(kSettingsKey, value, defaultValue); });
         return stored == "0" ? -1 : 0;
     };
     LockdownLibrary& lib = Lockdown();

@@ -11,7 +11,7 @@ namespace vz {
 // disable. Every call has a lasting effect, also after the program ends, and repeating a
 // call with the same flag changes nothing. Results carry no meaning.
 class LockdownLibrary {
-public:
+  public:
     virtual ~LockdownLibrary() = default;
     virtual long Desktop_Show_Hide(long flag) = 0;
     virtual long StartButton_Show_Hide(long flag) = 0;
@@ -31,17 +31,13 @@ public:
 // nothing else. Serves the tests, and any session where the shell cannot be reached
 // (no display, Wayland).
 class RecordingLockdown : public LockdownLibrary {
-public:
+  public:
     std::vector<std::string> calls;
     long Desktop_Show_Hide(long flag) override { return Record("Desktop_Show_Hide", flag); }
-    long StartButton_Show_Hide(long flag) override {
-        return Record("StartButton_Show_Hide", flag);
-    }
+    long StartButton_Show_Hide(long flag) override { return Record("StartButton_Show_Hide", flag); }
     long Taskbar_Show_Hide(long flag) override { return Record("Taskbar_Show_Hide", flag); }
     long Clock_Show_Hide(long flag) override { return Record("Clock_Show_Hide", flag); }
-    long Vista_Start_Show_Hide(long flag) override {
-        return Record("Vista_Start_Show_Hide", flag);
-    }
+    long Vista_Start_Show_Hide(long flag) override { return Record("Vista_Start_Show_Hide", flag); }
     long Keys_Enable_Disable(long flag) override { return Record("Keys_Enable_Disable", flag); }
     long AltTab1_Enable_Disable(long flag) override {
         return Record("AltTab1_Enable_Disable", flag);
@@ -61,7 +57,7 @@ public:
         return Record("CtrlAltDel_Enable_Disable", flag);
     }
 
-private:
+  private:
     long Record(const char* name, long flag) {
         calls.push_back(std::string(name) + "(" + std::to_string(flag) + ")");
         return 0;

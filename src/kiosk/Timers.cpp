@@ -22,25 +22,30 @@ bool SodiumReady() {
 
 }  // namespace
 
-std::string FactoryAdminPassword() { return build::kFactoryAdminPassword; }
+std::string FactoryAdminPassword() {
+    return build::kFactoryAdminPassword;
+}
 
-std::string KioskHomeUrl() { return build::kKioskHomeUrl; }
+std::string KioskHomeUrl() {
+    return build::kKioskHomeUrl;
+}
 
 std::string HashPassword(const std::string& password) {
     if (!SodiumReady()) {
         return {};
     }
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, password.data(), password.size(),
-                              crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE,
-                              crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    if (crypto_pwhash_str_alg(
+            out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
         return {};
     }
     return out;
 }
 
-bool IsPasswordHash(const std::string& stored) { return stored.rfind(kHashPrefix, 0) == 0; }
+bool IsPasswordHash(const std::string& stored) {
+    return stored.rfind(kHashPrefix, 0) == 0;
+}
 
 bool VerifyPassword(const std::string& stored, const std::string& typed) {
     if (!SodiumReady()) {

@@ -11,8 +11,8 @@ struct OptionGlobals {
     std::uint32_t downloadFlags = 0x70;
     long contextMenuMode = 0;
     bool silent = true;
-    bool htmlMessages = true;     // "Display HTML Messages"
-    bool navigationErrors = true; // "Display Navigation Errors"
+    bool htmlMessages = true;      // "Display HTML Messages"
+    bool navigationErrors = true;  // "Display Navigation Errors"
 };
 
 OptionGlobals& Options();

@@ -13,8 +13,7 @@ BlockCopyState& BlockCopy() {
 void LoadBlockCopy(const DataPaths& paths) {
     BlockCopyState& state = BlockCopy();
     state.lists = LoadSiteLists({paths.blockAllowed, paths.blockDisallowed});
-    state.mode =
-        UrlBlockModeFromSetting(Settings().GetRunSetting(kSettingsKey, "URL_BLOCK", "1"));
+    state.mode = UrlBlockModeFromSetting(Settings().GetRunSetting(kSettingsKey, "URL_BLOCK", "1"));
 }
 
 }  // namespace vz

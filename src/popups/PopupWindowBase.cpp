@@ -35,8 +35,8 @@ Gtk::Widget& PopupWindowBase::ControlView() {
 
 void PopupWindowBase::ConnectPageRules() {
     auto& c = control_;
-    connections_.push_back(c.BeforeNavigate2.connect(
-        [this](BrowserId id, const std::string& url, bool, bool& cancel) {
+    connections_.push_back(
+        c.BeforeNavigate2.connect([this](BrowserId id, const std::string& url, bool, bool& cancel) {
             // A popup is no way around the address rules.
             FormGuard(formName_, Procedure("BeforeNavigate2"), [&] {
                 const std::string start =
@@ -86,9 +86,8 @@ void PopupWindowBase::NavToBlank() {
 }
 
 bool PopupWindowBase::ScriptMayResize() const {
-    return get_visible() &&
-           !(state_ & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED |
-                       GDK_WINDOW_STATE_FULLSCREEN));
+    return get_visible() && !(state_ & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED |
+                                        GDK_WINDOW_STATE_FULLSCREEN));
 }
 
 void PopupWindowBase::ResizeFromScript(long width, long height, int extraHeight) {

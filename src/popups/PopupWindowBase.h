@@ -12,7 +12,7 @@ namespace vz {
 // What the popup window and the sandbox window share: one browser in their own control,
 // blanking, the page rules of the main window, and script resizes of a shown window.
 class PopupWindowBase : public Gtk::Window {
-public:
+  public:
     BrowserControl& Control() { return control_; }
     BrowserId wbUID = 0;
 
@@ -21,7 +21,7 @@ public:
     // Whether a script may resize the window now: shown, neither minimised nor maximised.
     bool ScriptMayResize() const;
 
-protected:
+  protected:
     // formName and controlName name the procedures in error reports ("popWB_NavigateError
     // of Form frmPopup").
     PopupWindowBase(BrowserControl& control, Gtk::Widget* controlWidget, const char* formName,
@@ -40,7 +40,7 @@ protected:
 
     std::vector<sigc::connection> connections_;
 
-private:
+  private:
     BrowserControl& control_;
     Gtk::Widget* controlWidget_;
     const char* formName_;

@@ -27,10 +27,9 @@ frmPopUpBlocker::frmPopUpBlocker() {
     lblSrc1.set_margin_end(12);
     get_content_area()->pack_start(lblSrc1, Gtk::PACK_EXPAND_WIDGET);
     static const char* const kCaptions[] = {"Allow", "Allow always", "Block", "Block always"};
-    static const char* const kTips[] = {"Allow popup this time",
-                                        "Adds domain to allowed list and displays popup",
-                                        "Blocks popup this time",
-                                        "Adds domain to disallowed list and blocks popup"};
+    static const char* const kTips[] = {
+        "Allow popup this time", "Adds domain to allowed list and displays popup",
+        "Blocks popup this time", "Adds domain to disallowed list and blocks popup"};
     auto* row = Gtk::manage(new Gtk::ButtonBox(Gtk::ORIENTATION_HORIZONTAL));
     row->set_spacing(6);
     row->set_margin_bottom(12);

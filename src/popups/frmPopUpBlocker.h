@@ -14,7 +14,7 @@ namespace vz {
 // The answer is the tag of the first button: "a", "A", "b", "B", or "" when the prompt was
 // closed with its close box.
 class frmPopUpBlocker : public Gtk::Dialog {
-public:
+  public:
     frmPopUpBlocker();
 
     void cmdResult_Click(int index);
@@ -28,7 +28,7 @@ public:
     // Test seam: called once the prompt is up, in place of a visitor.
     static std::function<void(frmPopUpBlocker&)>& OnShownForTests();
 
-private:
+  private:
     std::string tag_;
 };
 

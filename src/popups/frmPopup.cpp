@@ -25,7 +25,9 @@ frmPopup::frmPopup(BrowserControl& control, Gtk::Widget* controlWidget)
     });
 }
 
-frmPopup::~frmPopup() { Form_Unload(); }
+frmPopup::~frmPopup() {
+    Form_Unload();
+}
 
 void frmPopup::BuildMenu() {
     auto addMenu = [this](const char* caption) {
@@ -135,14 +137,21 @@ void frmPopup::mnuCommand_Click(const std::string& name) {
                 std::string escaped;
                 for (char ch : "<html>" + document->innerHTML + "</html>") {
                     switch (ch) {
-                        case '<': escaped += "&lt;"; break;
-                        case '>': escaped += "&gt;"; break;
-                        case '&': escaped += "&amp;"; break;
-                        default: escaped += ch;
+                        case '<':
+                            escaped += "&lt;";
+                            break;
+                        case '>':
+                            escaped += "&gt;";
+                            break;
+                        case '&':
+                            escaped += "&amp;";
+                            break;
+                        default:
+                            escaped += ch;
                     }
                 }
                 Control().LoadHtml(wbUID, "<html><body><pre>" + escaped + "</pre></body></html>",
-                                  url);
+                                   url);
             }
         } else if (name == "mnuSelectAll") {
             Control().SelectAll(wbUID);
@@ -173,7 +182,9 @@ void frmPopup::popWB_StatusTextChange(BrowserId, const std::string& text) {
     lblStatus.set_text(text);
 }
 
-void frmPopup::popWB_TitleChange(BrowserId, const std::string& title) { set_title(title); }
+void frmPopup::popWB_TitleChange(BrowserId, const std::string& title) {
+    set_title(title);
+}
 
 void frmPopup::popWB_WindowSetHeight(BrowserId, long height) {
     FormGuard(kForm, "popWB_WindowSetHeight", [&] {

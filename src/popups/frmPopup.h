@@ -13,7 +13,7 @@ namespace vz {
 // The popup window ("PopUp"): shows the popups the new-window policy allows, in its one
 // browser, with a small menu and a status line. Closing it blanks and hides it.
 class frmPopup : public PopupWindowBase {
-public:
+  public:
     // controlWidget shows the control (none in window tests).
     frmPopup(BrowserControl& control, Gtk::Widget* controlWidget);
     ~frmPopup() override;
@@ -35,7 +35,7 @@ public:
     void popWB_WindowSetHeight(BrowserId id, long height);
     void popWB_WindowSetWidth(BrowserId id, long width);
 
-private:
+  private:
     void BuildMenu();
 
     Gtk::Box layout_{Gtk::ORIENTATION_VERTICAL};

@@ -26,7 +26,9 @@ frmPopup2::frmPopup2(BrowserControl& control, Gtk::Widget* controlWidget)
     });
 }
 
-frmPopup2::~frmPopup2() { Form_Unload(); }
+frmPopup2::~frmPopup2() {
+    Form_Unload();
+}
 
 void frmPopup2::Form_Load() {
     FormGuard(kForm, "Form_Load", [&] {

@@ -9,7 +9,7 @@ namespace vz {
 // The sandbox window ("Popup"): a browser with page scripts, Java, ActiveX and frames off.
 // Blocked popups load in it out of sight; "Open in SandBox" shows it.
 class frmPopup2 : public PopupWindowBase {
-public:
+  public:
     frmPopup2(BrowserControl& control, Gtk::Widget* controlWidget);
     ~frmPopup2() override;
 

@@ -33,12 +33,18 @@ Glib::RefPtr<Gdk::Pixbuf> ThemeIcon(const char* name) {
 
 const char* StripThemeName(int index) {
     switch (index) {
-        case 0: return "go-previous";
-        case 1: return "go-next";
-        case 10: return "process-stop";
-        case 33: return "view-refresh";
-        case 35: return "go-home";
-        default: return "image-missing";
+        case 0:
+            return "go-previous";
+        case 1:
+            return "go-next";
+        case 10:
+            return "process-stop";
+        case 33:
+            return "view-refresh";
+        case 35:
+            return "go-home";
+        default:
+            return "image-missing";
     }
 }
 
@@ -73,7 +79,7 @@ Glib::RefPtr<Gdk::Pixbuf> ImageLists::Strip(int index) const {
 
 Glib::RefPtr<Gdk::Pixbuf> ImageLists::Icon(int index) const {
     return index >= 0 && index < static_cast<int>(icons_.size()) ? icons_[index]
-                                                                  : Glib::RefPtr<Gdk::Pixbuf>();
+                                                                 : Glib::RefPtr<Gdk::Pixbuf>();
 }
 
 }  // namespace vz::winctl

@@ -12,7 +12,7 @@ namespace vz::winctl {
 // "ie.ico", "fav.ico" and "close.ico". Where a file is missing, the matching icon of the
 // desktop's icon theme stands in, so that a fresh installation shows pictures too.
 class ImageLists {
-public:
+  public:
     explicit ImageLists(const std::filesystem::path& appFolder);
 
     // Strip images by index (Back 0, Forward 1, Stop 10, Refresh 33, Home 35).
@@ -22,7 +22,7 @@ public:
 
     bool StripFromFile() const { return strip_.get() != nullptr; }
 
-private:
+  private:
     Glib::RefPtr<Gdk::Pixbuf> strip_;
     std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons_;
 };

@@ -90,9 +90,13 @@ int ShowMessageBox(const std::string& text, Gtk::Window* owner, int flags,
     }
 }
 
-void QueueMessageBoxAnswer(int answer) { GetSeams().answers.push_back(answer); }
+void QueueMessageBoxAnswer(int answer) {
+    GetSeams().answers.push_back(answer);
+}
 
-const std::vector<ShownMessageBox>& ShownMessageBoxes() { return GetSeams().shown; }
+const std::vector<ShownMessageBox>& ShownMessageBoxes() {
+    return GetSeams().shown;
+}
 
 void ResetDialogSeams() {
     GetSeams().answers.clear();

@@ -43,15 +43,21 @@ std::string StatusBar::PartText(int part) const {
                                  : std::string();
 }
 
-void StatusBar::ShowProgress(bool show) { progress_.set_visible(show); }
+void StatusBar::ShowProgress(bool show) {
+    progress_.set_visible(show);
+}
 
-bool StatusBar::ProgressVisible() const { return progress_.get_visible(); }
+bool StatusBar::ProgressVisible() const {
+    return progress_.get_visible();
+}
 
 void StatusBar::SetProgress(int percent) {
     percent_ = std::clamp(percent, 0, 100);
     progress_.set_fraction(percent_ / 100.0);
 }
 
-int StatusBar::Progress() const { return percent_; }
+int StatusBar::Progress() const {
+    return percent_;
+}
 
 }  // namespace vz::winctl

@@ -12,7 +12,7 @@ namespace vz::winctl {
 // A status bar of four parts with their right edges at 100, 180 and 300 pixels, the last
 // part stretching, and a progress bar inside part 1 (hidden until shown).
 class StatusBar : public Gtk::Box {
-public:
+  public:
     StatusBar();
 
     void SetPartText(int part, const std::string& text);
@@ -24,7 +24,7 @@ public:
     void SetProgress(int percent);
     int Progress() const;
 
-private:
+  private:
     std::array<Gtk::Label, 4> parts_;
     Gtk::Box part1_;
     Gtk::ProgressBar progress_;

@@ -31,9 +31,13 @@ TabControl::TabControl() {
         false);
 }
 
-int TabControl::Count() const { return get_n_pages(); }
+int TabControl::Count() const {
+    return get_n_pages();
+}
 
-int TabControl::Selection() const { return get_n_pages() > 0 ? get_current_page() : -1; }
+int TabControl::Selection() const {
+    return get_n_pages() > 0 ? get_current_page() : -1;
+}
 
 void TabControl::SetSelection(int index) {
     if (index < 0 || index >= Count()) {

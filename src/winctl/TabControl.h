@@ -10,7 +10,7 @@ namespace vz::winctl {
 // A row of tabs without pages of their own (the browser control shows the page). Each tab
 // has a text, a tool tip and item data, as the tab control the windows were designed for.
 class TabControl : public Gtk::Notebook {
-public:
+  public:
     TabControl();
 
     int Count() const;
@@ -33,7 +33,7 @@ public:
     // Raised on a right click on the tab row.
     std::function<void(GdkEventButton* event)> onRightClick;
 
-private:
+  private:
     Gtk::Label* LabelOf(int index) const;
     bool quiet_ = false;
 };

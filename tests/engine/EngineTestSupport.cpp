@@ -7,9 +7,9 @@ namespace vz::test {
 TestServer::TestServer(bool tls) : tls_(tls) {
     GError* error = nullptr;
     if (tls) {
-        GTlsCertificate* cert = g_tls_certificate_new_from_files(
-            FixturePath("selfsigned-cert.pem").c_str(), FixturePath("selfsigned-key.pem").c_str(),
-            &error);
+        GTlsCertificate* cert =
+            g_tls_certificate_new_from_files(FixturePath("selfsigned-cert.pem").c_str(),
+                                             FixturePath("selfsigned-key.pem").c_str(), &error);
         if (!cert) {
             ADD_FAILURE() << "certificate: " << (error ? error->message : "?");
             g_clear_error(&error);
@@ -24,8 +24,8 @@ TestServer::TestServer(bool tls) : tls_(tls) {
     GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
     GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
     g_object_unref(loopback);
-    if (!soup_server_listen(server_, address, tls ? SOUP_SERVER_LISTEN_HTTPS : SoupServerListenOptions(0),
-                            &error)) {
+    if (!soup_server_listen(server_, address,
+                            tls ? SOUP_SERVER_LISTEN_HTTPS : SoupServerListenOptions(0), &error)) {
         ADD_FAILURE() << "listen: " << error->message;
         g_clear_error(&error);
     }
@@ -77,8 +77,7 @@ void TestServer::OnRequest(SoupServer*, SoupServerMessage* msg, const char* path
     if (it == self->handlers_.end()) {
         soup_server_message_set_status(msg, 404, nullptr);
         const char* body = "<html><head><title>Not here</title></head><body>404</body></html>";
-        soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, body,
-                                         strlen(body));
+        soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, body, strlen(body));
         return;
     }
     Response r = it->second(path, msg);
@@ -87,8 +86,8 @@ void TestServer::OnRequest(SoupServer*, SoupServerMessage* msg, const char* path
     for (const auto& [name, value] : r.headers) {
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
-    soup_server_message_set_response(msg, r.contentType.c_str(), SOUP_MEMORY_COPY,
-                                     r.body.data(), r.body.size());
+    soup_server_message_set_response(msg, r.contentType.c_str(), SOUP_MEMORY_COPY, r.body.data(),
+                                     r.body.size());
 }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
@@ -138,9 +137,8 @@ BrowserId ControlWindow::AddBrowserAndWait() {
 
 bool ControlWindow::NavigateAndWait(BrowserId id, const std::string& url, int timeoutMs) {
     bool done = false;
-    sigc::connection c1 = control_->DocumentComplete.connect([&](BrowserId b, const std::string&, bool top) {
-        done = done || (b == id && top);
-    });
+    sigc::connection c1 = control_->DocumentComplete.connect(
+        [&](BrowserId b, const std::string&, bool top) { done = done || (b == id && top); });
     sigc::connection c2 = control_->NavigateError.connect(
         [&](BrowserId b, const std::string&, long, bool&) { done = done || b == id; });
     control_->Navigate(id, url);

@@ -16,7 +16,7 @@ namespace vz::test {
 // A web server on 127.0.0.1 with an ephemeral port, serving small fixture pages from
 // memory. With tls set it speaks HTTPS with a self-signed certificate.
 class TestServer {
-public:
+  public:
     struct Response {
         int status = 200;
         std::string contentType = "text/html; charset=utf-8";
@@ -39,7 +39,7 @@ public:
     // Paths requested so far, in order.
     const std::vector<std::string>& Requests() const { return requests_; }
 
-private:
+  private:
     static void OnRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                           gpointer self);
     SoupServer* server_ = nullptr;
@@ -56,7 +56,7 @@ void Pump(int ms);
 
 // A shown top-level window holding a control, so views are realized and get key events.
 class ControlWindow {
-public:
+  public:
     ControlWindow(int width = 800, int height = 600);
     ~ControlWindow();
     kwWB& Control() { return *control_; }
@@ -67,7 +67,7 @@ public:
     // Navigates and waits until DocumentComplete of the top level (or a failure).
     bool NavigateAndWait(BrowserId id, const std::string& url, int timeoutMs = 10000);
 
-private:
+  private:
     GtkWidget* window_ = nullptr;
     std::unique_ptr<kwWB> control_;
 };

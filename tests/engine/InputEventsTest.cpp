@@ -16,7 +16,7 @@ void Xdotool(const std::string& args) {
 }
 
 class InputEvents : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server_.Page("/", R"(<html><head><title>Input</title></head>
 <body style="margin:0">
@@ -26,7 +26,8 @@ protected:
 <script>document.addEventListener('keydown', function (e) { if (e.key.length === 1) { document.title = 'key ' + e.key; } });</script>
 </body></html>)");
         server_.Serve("/pic.png",
-                      {200, "image/svg+xml",
+                      {200,
+                       "image/svg+xml",
                        "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='60'>"
                        "<rect width='100' height='60' fill='green'/></svg>",
                        {}});

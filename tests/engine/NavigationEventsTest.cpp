@@ -364,9 +364,10 @@ namespace {
 // The engine refuses a web page's links to local files by itself, before any policy
 // decision; the control reports such a click so the program's check still sees it.
 TEST_F(NavigationEvents, LinksToLocalFilesReachTheCheck) {
-    server_.Page("/local", "<html><body><a id='l' href='file:///etc/passwd'>x</a>"
-                           "<script>setTimeout(function () {"
-                           "document.getElementById('l').click(); }, 50);</script></body></html>");
+    server_.Page("/local",
+                 "<html><body><a id='l' href='file:///etc/passwd'>x</a>"
+                 "<script>setTimeout(function () {"
+                 "document.getElementById('l').click(); }, 50);</script></body></html>");
     Recorder r(C());
     ASSERT_TRUE(window_.NavigateAndWait(id_, server_.Url("/local")));
     WaitFor([&] { return r.before.size() >= 2; }, 3000);
@@ -383,13 +384,14 @@ namespace {
 // off gives the page no scroll bars, "Allow Text Selection" off makes its text
 // unselectable. The page reports the styles it computes in its title.
 TEST_F(NavigationEvents, UiFlagsReachThePage) {
-    server_.Page("/styles",
-                 "<html><body><p id='p'>text</p><script>"
-                 "var html = getComputedStyle(document.documentElement);"
-                 "var p = getComputedStyle(document.getElementById('p'));"
-                 "document.title = html.getPropertyValue('scrollbar-width') + ' ' +"
-                 " (p.getPropertyValue('user-select') || p.getPropertyValue('-webkit-user-select'));"
-                 "</script></body></html>");
+    server_.Page(
+        "/styles",
+        "<html><body><p id='p'>text</p><script>"
+        "var html = getComputedStyle(document.documentElement);"
+        "var p = getComputedStyle(document.getElementById('p'));"
+        "document.title = html.getPropertyValue('scrollbar-width') + ' ' +"
+        " (p.getPropertyValue('user-select') || p.getPropertyValue('-webkit-user-select'));"
+        "</script></body></html>");
     struct Case {
         std::uint32_t flags;
         const char* title;

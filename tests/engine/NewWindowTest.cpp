@@ -8,14 +8,16 @@ namespace {
 // Pages that ask for a new window on load: a script's window.open and a link with a
 // target, clicked by the page itself.
 class NewWindows : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server_.Page("/popup", "<html><head><title>Popup page</title></head><body>p</body></html>");
-        server_.Page("/open", "<html><body><script>window.open('/popup', 'w', 'width=300');"
-                              "</script></body></html>");
-        server_.Page("/blank", "<html><body><a id='l' href='/popup' target='_blank'>x</a>"
-                               "<script>document.getElementById('l').click();</script>"
-                               "</body></html>");
+        server_.Page("/open",
+                     "<html><body><script>window.open('/popup', 'w', 'width=300');"
+                     "</script></body></html>");
+        server_.Page("/blank",
+                     "<html><body><a id='l' href='/popup' target='_blank'>x</a>"
+                     "<script>document.getElementById('l').click();</script>"
+                     "</body></html>");
         opener_ = main_.AddBrowserAndWait();
         target_ = popup_.AddBrowserAndWait();
         popup_.Control().DocumentComplete.connect(
@@ -49,8 +51,8 @@ TEST_F(NewWindows, HandedBackToAnotherControlTheNewPageLoadsThereUnderTheSameId)
         main_.Control().Navigate(opener_, server_.Url(page));
         ASSERT_TRUE(WaitFor([&] { return !popupLoaded_.empty(); })) << page;
         conn.disconnect();
-        EXPECT_EQ(asked, (std::vector<std::string>{server_.Url(page) + " -> " +
-                                                   server_.Url("/popup")}))
+        EXPECT_EQ(asked,
+                  (std::vector<std::string>{server_.Url(page) + " -> " + server_.Url("/popup")}))
             << page;
         EXPECT_EQ(popupLoaded_[0], std::to_string(target_) + " " + server_.Url("/popup"));
         EXPECT_EQ(popup_.Control().BrowserCount(), 1);
@@ -68,10 +70,9 @@ TEST_F(NewWindows, TheTargetControlsNavigationCheckStillApplies) {
             checked.push_back(url);
             cancel = true;
         });
-    main_.Control().NewWindow3.connect([&](BrowserId, NewWindowTarget& target, bool&,
-                                           std::uint32_t, const std::string&, const std::string&) {
-        target = popup_.Control().BrowserObject(target_);
-    });
+    main_.Control().NewWindow3.connect(
+        [&](BrowserId, NewWindowTarget& target, bool&, std::uint32_t, const std::string&,
+            const std::string&) { target = popup_.Control().BrowserObject(target_); });
     main_.Control().Navigate(opener_, server_.Url("/open"));
     ASSERT_TRUE(WaitFor([&] { return !checked.empty(); }));
     Pump(300);
@@ -81,8 +82,8 @@ TEST_F(NewWindows, TheTargetControlsNavigationCheckStillApplies) {
 }
 
 TEST_F(NewWindows, CancelledWindowsOpenNowhere) {
-    main_.Control().NewWindow3.connect([&](BrowserId, NewWindowTarget&, bool& cancel,
-                                           std::uint32_t, const std::string&,
+    main_.Control().NewWindow3.connect([&](BrowserId, NewWindowTarget&, bool& cancel, std::uint32_t,
+                                           const std::string&,
                                            const std::string&) { cancel = true; });
     ASSERT_TRUE(main_.NavigateAndWait(opener_, server_.Url("/open")));
     Pump(500);
@@ -93,9 +94,8 @@ TEST_F(NewWindows, CancelledWindowsOpenNowhere) {
 
 TEST_F(NewWindows, AnUnansweredWindowLoadsInTheOpenersBrowser) {
     int asked = 0;
-    main_.Control().NewWindow3.connect(
-        [&](BrowserId, NewWindowTarget&, bool&, std::uint32_t, const std::string&,
-            const std::string&) { ++asked; });
+    main_.Control().NewWindow3.connect([&](BrowserId, NewWindowTarget&, bool&, std::uint32_t,
+                                           const std::string&, const std::string&) { ++asked; });
     main_.Control().Navigate(opener_, server_.Url("/open"));
     ASSERT_TRUE(WaitFor([&] {
         return main_.Control().LocationURL(opener_) == server_.Url("/popup") &&
@@ -117,20 +117,24 @@ TEST_F(NewWindows, TheOlderEventServesWindowsThatListenOnlyToIt) {
 }
 
 TEST_F(NewWindows, ScriptResizesAreReported) {
-    server_.Page("/resizer", "<html><body><script>window.resizeTo(320, 240);</script></body></html>");
+    server_.Page("/resizer",
+                 "<html><body><script>window.resizeTo(320, 240);</script></body></html>");
     std::vector<long> widths, heights;
     popup_.Control().WindowSetWidth.connect([&](BrowserId, long w) { widths.push_back(w); });
     popup_.Control().WindowSetHeight.connect([&](BrowserId, long h) { heights.push_back(h); });
-    main_.Control().NewWindow3.connect([&](BrowserId, NewWindowTarget& target, bool&,
-                                           std::uint32_t, const std::string&, const std::string&) {
-        target = popup_.Control().BrowserObject(target_);
-    });
-    server_.Page("/open-resizer", "<html><body><script>window.open('/resizer');</script></body></html>");
+    main_.Control().NewWindow3.connect(
+        [&](BrowserId, NewWindowTarget& target, bool&, std::uint32_t, const std::string&,
+            const std::string&) { target = popup_.Control().BrowserObject(target_); });
+    server_.Page("/open-resizer",
+                 "<html><body><script>window.open('/resizer');</script></body></html>");
     main_.Control().Navigate(opener_, server_.Url("/open-resizer"));
     // The first geometry is the window's own; the script's resize follows.
-    WaitFor([&] { return !widths.empty() && widths.back() == 320 && !heights.empty() &&
-                         heights.back() == 240; },
-            5000);
+    WaitFor(
+        [&] {
+            return !widths.empty() && widths.back() == 320 && !heights.empty() &&
+                   heights.back() == 240;
+        },
+        5000);
     ASSERT_FALSE(widths.empty());
     EXPECT_EQ(widths.back(), 320) << ::testing::PrintToString(widths);
     EXPECT_EQ(heights.back(), 240) << ::testing::PrintToString(heights);

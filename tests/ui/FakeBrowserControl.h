@@ -12,7 +12,7 @@ namespace vz::test {
 // call it receives into calls as one line ("Navigate 1 http://x/"), and lets the test
 // raise any event through the public signals and read back what the handlers wrote.
 class FakeBrowserControl : public BrowserControl {
-public:
+  public:
     struct FakeBrowser {
         std::string url;
         std::string title;
@@ -25,9 +25,9 @@ public:
     std::map<BrowserId, FakeBrowser> browsers;
     BrowserId front = 0;
     BrowserSettings settings;
-    bool failAdd = false;           // AddBrowser answers 0
-    long highlightCount = 0;        // what HighlightAll answers
-    bool findResult = false;        // what FindNext answers
+    bool failAdd = false;     // AddBrowser answers 0
+    long highlightCount = 0;  // what HighlightAll answers
+    bool findResult = false;  // what FindNext answers
     long nextDownloadId = 1;
     bool headerEvents = false;
 
@@ -148,7 +148,8 @@ public:
         p.width = width;
         p.height = height;
         p.stride = width * 4;
-        p.pixels.assign(static_cast<std::size_t>(p.stride) * static_cast<std::size_t>(height), 0xFF);
+        p.pixels.assign(static_cast<std::size_t>(p.stride) * static_cast<std::size_t>(height),
+                        0xFF);
         return p;
     }
 
@@ -174,8 +175,7 @@ public:
     }
     long HighlightAll(BrowserId id, const std::string& text, bool wholeWord, bool matchCase,
                       const std::string& color, bool allFrames) override {
-        Record("HighlightAll", id,
-               text + Flags(wholeWord, matchCase, allFrames) + " " + color);
+        Record("HighlightAll", id, text + Flags(wholeWord, matchCase, allFrames) + " " + color);
         return browsers.count(id) ? highlightCount : 0;
     }
     void ClearHighlights(BrowserId id) override { Record("ClearHighlights", id); }
@@ -193,7 +193,7 @@ public:
         calls.push_back(std::string("EnableHeaderEvents ") + (on ? "1" : "0"));
     }
 
-private:
+  private:
     void Record(const char* name, BrowserId id, const std::string& arg = "") {
         std::string line = std::string(name) + " " + std::to_string(id);
         if (!arg.empty()) {

@@ -29,9 +29,8 @@ TEST(FakeBrowserControlTest, EventsCarryValuesBackFromHandlers) {
         cancel = url.rfind("file:", 0) == 0;
     });
     c.NewWindow3.connect([&](BrowserId, NewWindowTarget& t, bool&, std::uint32_t,
-                             const std::string&, const std::string&) {
-        t = popup.BrowserObject(target);
-    });
+                             const std::string&,
+                             const std::string&) { t = popup.BrowserObject(target); });
     bool cancel = false;
     c.BeforeNavigate2(1, "file:///etc/passwd", true, cancel);
     EXPECT_TRUE(cancel);

@@ -5,18 +5,18 @@
 
 #include <algorithm>
 
+#include <gtkmm/checkbutton.h>
 #include "FakeBrowserControl.h"
 #include "TempDir.h"
+#include "browser/AppForms.h"
 #include "core/CRegSettings.h"
 #include "core/modMain.h"
 #include "kiosk/Timers.h"
-#include "options/OptionGlobals.h"
-#include "options/frmOptions.h"
 #include "kiosk/frmChangePassword.h"
 #include "kiosk/frmLogin.h"
 #include "kiosk/frmReg.h"
-#include "browser/AppForms.h"
-#include <gtkmm/checkbutton.h>
+#include "options/OptionGlobals.h"
+#include "options/frmOptions.h"
 #include "popups/BlockCopy.h"
 #include "winctl/MessageBox.h"
 
@@ -31,7 +31,7 @@ void Pump() {
 }
 
 class frmWBTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetSettingsHiveFile(dir_ / "hklm.sqlite");
         Options() = OptionGlobals{};
@@ -66,8 +66,7 @@ protected:
         return ids;
     }
     bool Has(const std::string& call) {
-        return std::find(fake_->calls.begin(), fake_->calls.end(), call) !=
-               fake_->calls.end();
+        return std::find(fake_->calls.begin(), fake_->calls.end(), call) != fake_->calls.end();
     }
 
     test::TempDir dir_;
@@ -259,10 +258,13 @@ TEST_F(frmWBTest, RefusedNavigationsGoHome) {
         const char* url;
         bool refused;
     } cases[] = {
-        {"file:///etc/passwd", true},        {"ftp://files.example/", true},
-        {"C:\\autoexec.bat", true},          {"http://x.example/casino", true},
+        {"file:///etc/passwd", true},
+        {"ftp://files.example/", true},
+        {"C:\\autoexec.bat", true},
+        {"http://x.example/casino", true},
         {"http://x.example/kestralwick/casino", false},
-        {"https://www.example.org/", false}, {"about:blank", false},
+        {"https://www.example.org/", false},
+        {"about:blank", false},
     };
     for (const auto& c : cases) {
         fake_->Clear();
@@ -378,7 +380,8 @@ TEST_F(frmWBTest, DocumentCompleteUpdatesTheCurrentTabOnly) {
 
 TEST_F(frmWBTest, ToolbarsCanBeHiddenAndShown) {
     for (int item = 0; item < 5; ++item) {
-        const bool before = wb_->mnuToolbarStateAction[static_cast<std::size_t>(item)]->get_active();
+        const bool before =
+            wb_->mnuToolbarStateAction[static_cast<std::size_t>(item)]->get_active();
         wb_->mnuToolbarStateAction_Click(item);
         EXPECT_NE(wb_->mnuToolbarStateAction[static_cast<std::size_t>(item)]->get_active(), before);
     }

@@ -40,7 +40,9 @@ TEST(AddressParserTest, PartsOfAddresses) {
 
 TEST(AddressParserTest, DisplayForm) {
     EXPECT_EQ(DisplayAddress("http://example.com/a%20b"), "http://example.com/a b");
-    EXPECT_EQ(DisplayAddress("http://xn--bcher-kva.example/"), "http://b\xC3\xBC" "cher.example/");
+    EXPECT_EQ(DisplayAddress("http://xn--bcher-kva.example/"),
+              "http://b\xC3\xBC"
+              "cher.example/");
     EXPECT_EQ(DisplayAddress("http://example.com/%0Aevil"), "http://example.com/%0Aevil")
         << "escapes that decode to control characters stay escaped";
     EXPECT_EQ(DisplayAddress("http://example.com/%FF"), "http://example.com/%FF");

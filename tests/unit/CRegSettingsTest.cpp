@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kKey = "Software\\Kestralwick\\KestralwickTimer";
 
 class CRegSettingsTest : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir_;
     std::shared_ptr<Hive> hive_ = std::make_shared<Hive>(dir_ / "hklm.sqlite");
     CRegSettings reg_{hive_};
@@ -76,9 +76,9 @@ TEST_F(CRegSettingsTest, ApplicationRelativeKeysFollowCompanyAndAppName) {
     EXPECT_EQ(reg_.AppName(), build::kProductName);
     EXPECT_EQ(reg_.GetSetting("", "PASSWORD", "none"), "none");
     EXPECT_TRUE(reg_.SaveSetting("", "X", "y"));
-    EXPECT_EQ(hive_->QueryValue(std::string("Software\\Kestralwick\\") + build::kProductName, "X")
-                  ->data,
-              (Bytes{'y', 0}));
+    EXPECT_EQ(
+        hive_->QueryValue(std::string("Software\\Kestralwick\\") + build::kProductName, "X")->data,
+        (Bytes{'y', 0}));
 
     reg_.Company(" Other ");
     EXPECT_EQ(reg_.Company(), "Other");

@@ -11,7 +11,9 @@
 namespace vz {
 namespace {
 
-Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes B(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 TEST(HiveTest, ValuesKeepTypeAndRawBytesAcrossInstances) {
     test::TempDir dir;
@@ -133,8 +135,8 @@ TEST(HiveTest, AReadOnlyHiveCanBeReadButNotWritten) {
         ASSERT_TRUE(hive.SetValue("K", "v", REG_SZ, B("1")));
     }
     std::filesystem::permissions(dir / "h.sqlite", std::filesystem::perms::owner_read);
-    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     Hive hive(dir / "h.sqlite");
     EXPECT_TRUE(hive.QueryValue("K", "v"));
     EXPECT_FALSE(hive.SetValue("K", "v", REG_SZ, B("2")));

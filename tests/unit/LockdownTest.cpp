@@ -12,7 +12,7 @@ namespace vz {
 namespace {
 
 class LockdownTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetSettingsHiveFile(dir_ / "hklm.sqlite");
         auto recording = std::make_unique<RecordingLockdown>();
@@ -29,13 +29,13 @@ protected:
 
 TEST_F(LockdownTest, AnEmptyHiveLocksDesktopTaskbarVistaButtonAndKeys) {
     ApplyKioskLockdown();
-    EXPECT_EQ(*calls_, (std::vector<std::string>{
-                           "Desktop_Show_Hide(0)", "StartButton_Show_Hide(-1)",
-                           "Clock_Show_Hide(-1)", "Taskbar_Show_Hide(0)",
-                           "Vista_Start_Show_Hide(0)", "Keys_Enable_Disable(0)",
-                           "AltTab1_Enable_Disable(0)", "AltTab2_Enable_Disable(0,0)",
-                           "TaskSwitching_Enable_Disable(0)", "TaskManager_Enable_Disable(0)",
-                           "CtrlAltDel_Enable_Disable(0)"}));
+    EXPECT_EQ(*calls_,
+              (std::vector<std::string>{
+                  "Desktop_Show_Hide(0)", "StartButton_Show_Hide(-1)", "Clock_Show_Hide(-1)",
+                  "Taskbar_Show_Hide(0)", "Vista_Start_Show_Hide(0)", "Keys_Enable_Disable(0)",
+                  "AltTab1_Enable_Disable(0)", "AltTab2_Enable_Disable(0,0)",
+                  "TaskSwitching_Enable_Disable(0)", "TaskManager_Enable_Disable(0)",
+                  "CtrlAltDel_Enable_Disable(0)"}));
 }
 
 TEST_F(LockdownTest, OnlyZeroShowsAnythingElseHides) {

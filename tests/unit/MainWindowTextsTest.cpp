@@ -23,10 +23,10 @@ TEST(MainWindowTextsTest, CountsLevelsAndDates) {
     EXPECT_EQ(BrowserCountText(1), "1 open browser");
     EXPECT_EQ(BrowserCountText(12), "12 open browsers");
     const std::pair<long, const char*> levels[] = {
-        {0, "Site is not secure"},        {1, "Multiple security present"},
-        {2, "Unknown security level"},    {3, "40-bit security present"},
-        {4, "56-bit security present"},   {5, "Fortezza security present"},
-        {6, "128-bit security present"},  {7, "Unknown security level"}};
+        {0, "Site is not secure"},       {1, "Multiple security present"},
+        {2, "Unknown security level"},   {3, "40-bit security present"},
+        {4, "56-bit security present"},  {5, "Fortezza security present"},
+        {6, "128-bit security present"}, {7, "Unknown security level"}};
     for (const auto& [level, text] : levels) {
         EXPECT_EQ(SecurityLevelText(level), text) << level;
     }

@@ -13,10 +13,10 @@ TEST(NewWindowPolicyTest, EveryActionAndEveryClassOfSite) {
         C site;
         O expected;
     } cases[] = {
-        {0, C::Allowed, O::ShowPopup},  {0, C::Disallowed, O::ToSandbox},
-        {0, C::Unknown, O::Ask},        {1, C::Allowed, O::ShowPopup},
+        {0, C::Allowed, O::ShowPopup},    {0, C::Disallowed, O::ToSandbox},
+        {0, C::Unknown, O::Ask},          {1, C::Allowed, O::ShowPopup},
         {1, C::Disallowed, O::ToSandbox}, {1, C::Unknown, O::Ask},
-        {2, C::Allowed, O::ShowPopup},  {2, C::Disallowed, O::ShowPopup},
+        {2, C::Allowed, O::ShowPopup},    {2, C::Disallowed, O::ShowPopup},
         {2, C::Unknown, O::ShowPopup},
     };
     for (const auto& c : cases) {

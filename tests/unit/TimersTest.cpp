@@ -9,7 +9,7 @@ namespace vz {
 namespace {
 
 class TimersTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { SetSettingsHiveFile(dir_ / "hklm.sqlite"); }
     void TearDown() override { SetSettingsHiveFile("hklm.sqlite"); }
 
@@ -93,10 +93,11 @@ TEST_F(TimersTest, RegQueryShowsTheHashNeverThePassword) {
     Hive hive(dir_ / "hklm.sqlite");
     std::ostringstream out, err;
     std::istringstream in;
-    ASSERT_EQ(RunRegCommand(hive, {"query", "HKLM\\Software\\Kestralwick\\KestralwickTimer", "/v",
-                                   "PASSWORD"},
-                            out, err, in),
-              0);
+    ASSERT_EQ(
+        RunRegCommand(hive,
+                      {"query", "HKLM\\Software\\Kestralwick\\KestralwickTimer", "/v", "PASSWORD"},
+                      out, err, in),
+        0);
     EXPECT_NE(out.str().find("    PASSWORD    REG_SZ    $argon2id$"), std::string::npos)
         << out.str();
     EXPECT_EQ(out.str().find("secret6"), std::string::npos);

@@ -12,9 +12,9 @@ TEST(VbErrorTest, ConversionsFollowTheClassicRules) {
         const char* text;
         long expected;
     } cases[] = {
-        {"42", 42},      {"  -7 ", -7},  {"2.5", 2},           {"3.5", 4},
-        {"-2.5", -2},    {"&H10", 16},   {"&HFFFFFFFF", -1},   {"1e3", 1000},
-        {"2147483647", 2147483647},
+        {"42", 42},         {"  -7 ", -7}, {"2.5", 2},
+        {"3.5", 4},         {"-2.5", -2},  {"&H10", 16},
+        {"&HFFFFFFFF", -1}, {"1e3", 1000}, {"2147483647", 2147483647},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CLng(c.text), c.expected) << c.text;

@@ -15,7 +15,7 @@ struct Box {
 };
 
 class modMainTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetMessageBoxHandler([this](const std::string& text, int flags, const std::string& title) {
             boxes_.push_back({text, flags, title});
@@ -41,9 +41,8 @@ TEST_F(modMainTest, AnErrorInAFormProcedureShowsOneStopBoxNamingIt) {
 }
 
 TEST_F(modMainTest, FunctionsReturnTheirDefaultAndModulesAreNamedSo) {
-    int result = ModuleGuard("modFav", "CountItems", [] () -> int {
-        throw VbError(13, "Type mismatch");
-    });
+    int result =
+        ModuleGuard("modFav", "CountItems", []() -> int { throw VbError(13, "Type mismatch"); });
     EXPECT_EQ(result, 0);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, "Error 13 (Type mismatch) in procedure CountItems of Module modFav");

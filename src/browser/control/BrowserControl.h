@@ -92,7 +92,7 @@ struct FileDownloadExArgs {
     std::string redirectUrl;      // the final address when the request was redirected
     bool sendProgress = false;
     bool cancel = false;
-    std::string path;             // where the file is written; empty: nowhere (cancelled)
+    std::string path;  // where the file is written; empty: nowhere (cancelled)
 };
 
 // A picture of a page, 32-bit premultiplied ARGB in native byte order (Cairo's ARGB32).

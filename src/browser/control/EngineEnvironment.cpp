@@ -28,12 +28,13 @@ bool WebSandboxAvailable() {
         if (!bwrap) {
             return false;
         }
-        const gchar* argv[] = {bwrap,    "--ro-bind", "/",         "/", "--unshare-all",
+        const gchar* argv[] = {bwrap,   "--ro-bind", "/",         "/",    "--unshare-all",
                                "--dev", "/dev",      "/bin/true", nullptr};
         gint status = -1;
-        gboolean ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
-                                    GSpawnFlags(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                                    nullptr, nullptr, nullptr, nullptr, &status, nullptr);
+        gboolean ran =
+            g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
+                         GSpawnFlags(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                         nullptr, nullptr, nullptr, nullptr, &status, nullptr);
         g_free(bwrap);
         return ran && g_spawn_check_wait_status(status, nullptr);
     }();

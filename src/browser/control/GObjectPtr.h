@@ -10,7 +10,7 @@ namespace vz {
 // owns (a "transfer full" result); Ref() adds a reference of its own.
 template <class T>
 class GObjectPtr {
-public:
+  public:
     GObjectPtr() = default;
     static GObjectPtr Adopt(T* object) {
         GObjectPtr p;
@@ -29,7 +29,8 @@ public:
         return p;
     }
     ~GObjectPtr() { reset(); }
-    GObjectPtr(const GObjectPtr& o) : object_(o.object_ ? static_cast<T*>(g_object_ref(o.object_)) : nullptr) {}
+    GObjectPtr(const GObjectPtr& o)
+        : object_(o.object_ ? static_cast<T*>(g_object_ref(o.object_)) : nullptr) {}
     GObjectPtr(GObjectPtr&& o) noexcept : object_(std::exchange(o.object_, nullptr)) {}
     GObjectPtr& operator=(GObjectPtr o) noexcept {
         std::swap(object_, o.object_);
@@ -43,7 +44,7 @@ public:
     T* get() const { return object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
-private:
+  private:
     T* object_ = nullptr;
 };
 

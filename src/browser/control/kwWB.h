@@ -34,7 +34,7 @@ void RegisterPageScheme(const std::string& scheme,
 
 // The browser control on WebKitGTK: one WebKitWebView per browser id in a GtkStack.
 class kwWB : public BrowserControl {
-public:
+  public:
     kwWB();
     ~kwWB() override;
     kwWB(const kwWB&) = delete;
@@ -98,7 +98,7 @@ public:
     struct Impl;
     Impl& Internals() const { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 // The code a transfer aborted by its client reports (E_ABORT), for the cancel event.
 constexpr long kAbortCode = static_cast<std::int32_t>(0x80004004);
 
-
 // Headers as "Name: value" lines, each ended by CR LF.
 std::string HeaderLines(SoupMessageHeaders* headers) {
     std::string text;
@@ -182,7 +181,8 @@ gboolean OnDecideDestination(WebKitDownload* download, const gchar* suggested, g
             return;
         }
         // The engine takes a plain file path here.
-        webkit_download_set_destination(download, DestinationFor(args.path).c_str());
+        record->destination = DestinationFor(args.path);
+        webkit_download_set_destination(download, record->destination.c_str());
     });
     return TRUE;
 }
@@ -231,6 +231,12 @@ void OnFinished(WebKitDownload* download, gpointer data) {
     const bool failed = record->failed;
     const bool cancelled = record->cancelRequested;
     const std::string errorText = record->errorText;
+    if (failed && !record->destination.empty()) {
+        // What a cancelled or failed download wrote is a fragment; the name was new (no
+        // download overwrites), so the file is ours to remove.
+        std::error_code ec;
+        std::filesystem::remove(record->destination, ec);
+    }
     // The record goes first, so that the handlers see a download that has ended (its id is
     // no longer known to CancelDownload) and nothing of it is touched after they ran.
     {

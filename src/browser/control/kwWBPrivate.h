@@ -34,14 +34,14 @@ void Safely(const char* procedure, F&& body) {
 // A JSON object posted by the bridge script, with typed accessors that give empty values
 // for missing members.
 class BridgeMessage {
-public:
+  public:
     explicit BridgeMessage(JSCValue* value) : value_(value) {}
     std::string String(const char* member) const;
     long Number(const char* member) const;
     bool Bool(const char* member) const;
     JSCValue* Raw() const { return value_; }
 
-private:
+  private:
     JSCValue* value_;
 };
 
@@ -56,9 +56,10 @@ struct Browser {
     std::deque<std::chrono::steady_clock::time_point> crashes;  // recent web-process crashes
     // The element under the last right click, as the bridge reported it.
     ContextElement lastContextElement;
-    std::string activeFrameUrl;  // the frame that last had the focus, as the bridge saw it
+    std::string activeFrameUrl;   // the frame that last had the focus, as the bridge saw it
     bool scriptsStopped = false;  // the visitor stopped the scripts of this page
-    WebKitWebView* relatedTo = nullptr;  // the opener's view, for a new window's view (compared only)
+    WebKitWebView* relatedTo =
+        nullptr;  // the opener's view, for a new window's view (compared only)
     std::string scriptsStoppedUrl;
 };
 
@@ -73,6 +74,7 @@ struct DownloadRecord {
     GObjectPtr<WebKitDownload> download;
     std::string url;
     std::string folder;  // StartDownload's folder; empty for page downloads
+    std::string destination;  // the file the engine writes, once decided
     bool cancelRequested = false;
     bool failed = false;
     bool finished = false;
@@ -98,7 +100,7 @@ struct kwWB::Impl {
     std::map<long, std::unique_ptr<DownloadRecord>> downloads;
     long lastDownloadId = 0;
     DownloadRecord* pendingStart = nullptr;
-    GObjectPtr<GtkPageSetup> pageSetup;        // kept between Page Setup and Print
+    GObjectPtr<GtkPageSetup> pageSetup;  // kept between Page Setup and Print
     GObjectPtr<GtkPrintSettings> printSettings;
     guint32 lastKeyTime = 0;
     int callbackDepth = 0;  // > 0 while inside an engine callback
@@ -138,6 +140,14 @@ std::optional<std::string> RunScriptSync(WebKitWebView* view, const std::string&
                                          bool isolated, int timeoutMs = 5000);
 // Waits in a nested main loop until done() is true or the time runs out.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+
+// Starts a load from the main loop. Loads started inside some engine callbacks (a failed
+// load, a new-window request) would run into the engine's own handling of that event.
+void LoadLater(WebKitWebView* view, const std::string& uri);
+
+// Connects the control's signals on the web context and on its own widget
+// (kwWBEvents.cpp).
+void ConnectControlSignals(kwWB::Impl* impl);
 
 // The page scripts of each feature, injected into every frame in the bridge world.
 const char* BridgeCoreScript();  // kwWB.cpp: script errors, context-menu elements, focus
