@@ -152,29 +152,36 @@ TEST_F(NavigationEvents, TitleProgressHistoryAndLock) {
     EXPECT_TRUE(r.canGoForward);
 }
 
-TEST_F(NavigationEvents, SelfSignedCertificatesAskFirst) {
+// Self-signed certificates: the handler is asked with the WinINet code; unless it says go
+// on, the page does not load. (One certificate question per test: after a refused
+// certificate the engine's network layer may cancel the next TLS load in the same process.)
+TEST_F(NavigationEvents, ARefusedSelfSignedCertificateLoadsNothing) {
     TestServer tls(true);
     tls.Page("/", "<html><head><title>Secure</title></head><body>s</body></html>");
-    {
-        Recorder r(C());
-        r.suppressErrorPages = true;
-        C().Navigate(id_, tls.Url("/"));
-        WaitFor([&] { return !r.securityProblems.empty(); });
-        Pump(300);
-        EXPECT_EQ(r.securityProblems, (std::vector<long>{12045}));
-        EXPECT_TRUE(r.complete.empty()) << "refused unless the handler says go on";
-    }
-    {
-        Recorder r(C());
-        r.acceptTls = true;
-        C().Navigate(id_, tls.Url("/"));
-        WaitFor([&] { return !r.complete.empty() && !r.titles.empty(); });
-        EXPECT_EQ(r.securityProblems, (std::vector<long>{12045}));
-        EXPECT_EQ(r.errors, std::vector<long>{});
-        ASSERT_FALSE(r.titles.empty());
-        EXPECT_EQ(r.titles.back(), "Secure");
-        EXPECT_EQ(C().LocationURL(id_), tls.Url("/"));
-    }
+    Recorder r(C());
+    C().Navigate(id_, tls.Url("/"));
+    WaitFor([&] {
+        return !r.titles.empty() && r.titles.back() == "This page cannot be displayed";
+    });
+    EXPECT_EQ(r.securityProblems, (std::vector<long>{12045}));
+    ASSERT_FALSE(r.titles.empty());
+    EXPECT_EQ(r.titles.back(), "This page cannot be displayed");
+    EXPECT_TRUE(tls.Requests().empty()) << "no request went through the refused connection";
+}
+
+TEST_F(NavigationEvents, AnAcceptedSelfSignedCertificateLoadsThePage) {
+    TestServer tls(true);
+    tls.Page("/", "<html><head><title>Secure</title></head><body>s</body></html>");
+    Recorder r(C());
+    r.acceptTls = true;
+    C().Navigate(id_, tls.Url("/"));
+    WaitFor([&] { return !r.titles.empty() && r.titles.back() == "Secure"; });
+    EXPECT_EQ(r.securityProblems, (std::vector<long>{12045}));
+    EXPECT_EQ(r.errors, std::vector<long>{});
+    ASSERT_FALSE(r.titles.empty());
+    EXPECT_EQ(r.titles.back(), "Secure");
+    EXPECT_EQ(C().LocationURL(id_), tls.Url("/"));
+    EXPECT_EQ(r.lock.back(), 0) << "an accepted bad certificate is not a secure page";
 }
 
 TEST_F(NavigationEvents, PageMessageBoxesCanBeSuppressed) {
