@@ -1,19 +1,8 @@
 #include "browser/HomePage.h"
 
-#include <glib.h>
+#include "core/TextCodec.h"
 
 namespace vz {
-
-namespace {
-
-std::string Escape(const std::string& text) {
-    gchar* escaped = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
-    std::string out = escaped ? escaped : "";
-    g_free(escaped);
-    return out;
-}
-
-}  // namespace
 
 std::string HomePageHtml(const std::string& uri, const std::string& homeUrl,
                          const std::string& startUrl) {
@@ -35,7 +24,7 @@ std::string HomePageHtml(const std::string& uri, const std::string& homeUrl,
             "<h1>Vaviv Izodure</h1>"
             "<p>The page you asked for is not available on this kiosk.</p>"
             "<p><a href=\"" +
-            Escape(startUrl) + "\">Back to the start page</a></p>";
+            EscapeHtml(startUrl) + "\">Back to the start page</a></p>";
     }
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Vaviv Izodure</title>"
            "<style>body{font-family:sans-serif;margin:3em;color:#222}"

@@ -573,9 +573,7 @@ void frmWB::HandleTabSelection(int index) {
         }
         currentBrowserId_ = static_cast<BrowserId>(data);
         RefreshFromBrowser(currentBrowserId_, false);
-        const std::size_t i = static_cast<std::size_t>(currentBrowserId_ - 1);
-        EnableNavButtons(i < canGoBack_.size() && canGoBack_[i],
-                         i < canGoForward_.size() && canGoForward_[i]);
+        EnableNavButtonsFor(currentBrowserId_);
         const int state = control_.ReadyState(currentBrowserId_);
         status_.ShowProgress(!(state == ready::kLoaded || state == ready::kComplete));
         control_.BringToFront(currentBrowserId_);
@@ -608,6 +606,12 @@ void frmWB::AdjustTabsToolbarBtn() {
         }
         // The tab row fills the bar right of its buttons by its own layout.
     });
+}
+
+void frmWB::EnableNavButtonsFor(BrowserId id) {
+    const std::size_t i = static_cast<std::size_t>(id > 0 ? id - 1 : 0);
+    EnableNavButtons(id > 0 && i < canGoBack_.size() && canGoBack_[i],
+                     id > 0 && i < canGoForward_.size() && canGoForward_[i]);
 }
 
 void frmWB::EnableNavButtons(bool enableBack, bool enableForward) {
@@ -656,9 +660,7 @@ void frmWB::mnuBrowserTabAction_Click(int index) {
                     const int next = selected > 0 ? selected - 1 : 0;
                     tabs_.SetSelection(next);
                     currentBrowserId_ = static_cast<BrowserId>(tabs_.ItemData(next));
-                    const std::size_t i = static_cast<std::size_t>(currentBrowserId_ - 1);
-                    EnableNavButtons(i < canGoBack_.size() && canGoBack_[i],
-                                     i < canGoForward_.size() && canGoForward_[i]);
+                    EnableNavButtonsFor(currentBrowserId_);
                 } else {
                     currentBrowserId_ = 0;
                     status_.SetPartText(2, "");
@@ -688,10 +690,7 @@ void frmWB::mnuBrowserTabAction_Click(int index) {
                 }
                 tabs_.SetSelection(0);
                 currentBrowserId_ = static_cast<BrowserId>(tabs_.ItemData(0));
-                const std::size_t i = static_cast<std::size_t>(currentBrowserId_ - 1);
-                EnableNavButtons(
-                    currentBrowserId_ > 0 && i < canGoBack_.size() && canGoBack_[i],
-                    currentBrowserId_ > 0 && i < canGoForward_.size() && canGoForward_[i]);
+                EnableNavButtonsFor(currentBrowserId_);
                 status_.SetPartText(2, "");
                 status_.SetPartText(3, "");
                 AdjustTabsToolbarBtn();

@@ -50,6 +50,8 @@ class frmWB : public Gtk::Window {
     void mnuBrowserTabAction_Click(int index);
     void mnuBrowsingTabs_Click();
     void EnableNavButtons(bool enableBack, bool enableForward);
+    // Back and Forward from a browser's entries in the navigation-state lists.
+    void EnableNavButtonsFor(BrowserId id);
 
     // ---- Commands ------------------------------------------------------------------
     // A toolbar button (the command message of a button).

@@ -1,5 +1,7 @@
 #include "core/TextCodec.h"
 
+#include <glib.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -217,6 +219,13 @@ std::string TrimBlanks(std::string_view text) {
     }
     const std::size_t last = text.find_last_not_of(' ');
     return std::string(text.substr(first, last - first + 1));
+}
+
+std::string EscapeHtml(std::string_view text) {
+    gchar* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
+    std::string out = escaped ? escaped : "";
+    g_free(escaped);
+    return out;
 }
 
 }  // namespace vz

@@ -25,6 +25,9 @@ std::string DecodeUtf16Le(std::string_view bytes);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// The text with the characters that HTML gives a meaning (<, >, &, quotes) escaped.
+std::string EscapeHtml(std::string_view text);
+
 // Removes leading and trailing spaces (only U+0020, as the classic Trim does).
 std::string TrimBlanks(std::string_view text);
 

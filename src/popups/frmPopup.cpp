@@ -4,6 +4,7 @@
 
 #include "browser/AppForms.h"
 #include "browser/frmWB.h"
+#include "core/TextCodec.h"
 #include "core/modMain.h"
 #include "options/OptionGlobals.h"
 #include "popups/frmPopup2.h"
@@ -134,22 +135,7 @@ void frmPopup::mnuCommand_Click(const std::string& name) {
             // The page's source, shown as text in the same browser.
             const std::string url = Control().LocationURL(wbUID);
             if (auto document = Control().Document(wbUID)) {
-                std::string escaped;
-                for (char ch : "<html>" + document->innerHTML + "</html>") {
-                    switch (ch) {
-                        case '<':
-                            escaped += "&lt;";
-                            break;
-                        case '>':
-                            escaped += "&gt;";
-                            break;
-                        case '&':
-                            escaped += "&amp;";
-                            break;
-                        default:
-                            escaped += ch;
-                    }
-                }
+                const std::string escaped = EscapeHtml("<html>" + document->innerHTML + "</html>");
                 Control().LoadHtml(wbUID, "<html><body><pre>" + escaped + "</pre></body></html>",
                                    url);
             }

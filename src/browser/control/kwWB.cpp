@@ -417,28 +417,31 @@ void FillWebSettings(WebKitSettings* s, const BrowserSettings& settings) {
 
 void kwWB::Impl::ApplySettingsToEngine() {
     FillWebSettings(webSettings.get(), settings);
-    const std::uint32_t dl = settings.downloadFlags;
     for (auto& [id, b] : browsers) {
-        WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(b->view);
-        webkit_user_content_manager_remove_all_style_sheets(ucm);
-        auto addSheet = [&](const char* css) {
-            WebKitUserStyleSheet* sheet =
-                webkit_user_style_sheet_new(css, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-            webkit_user_content_manager_add_style_sheet(ucm, sheet);
-            webkit_user_style_sheet_unref(sheet);
-        };
-        if (settings.uiFlags & uiflag::kNoTextSelection) {
-            addSheet(kNoSelectionCss);
-        }
-        if (settings.uiFlags & uiflag::kNoScrollBars) {
-            addSheet(kNoScrollBarsCss);
-        }
-        webkit_user_content_manager_remove_all_filters(ucm);
-        if (dl & dlflag::kNoFrames) {
-            if (WebKitUserContentFilter* filter = NoFramesFilter()) {
-                webkit_user_content_manager_add_filter(ucm, filter);
-            }
+        ApplyContentRules(*b);
+    }
+}
+
+void kwWB::Impl::ApplyContentRules(Browser& b) {
+    WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(b.view);
+    webkit_user_content_manager_remove_all_style_sheets(ucm);
+    auto addSheet = [&](const char* css) {
+        WebKitUserStyleSheet* sheet =
+            webkit_user_style_sheet_new(css, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+        webkit_user_content_manager_add_style_sheet(ucm, sheet);
+        webkit_user_style_sheet_unref(sheet);
+    };
+    if (settings.uiFlags & uiflag::kNoTextSelection) {
+        addSheet(kNoSelectionCss);
+    }
+    if (settings.uiFlags & uiflag::kNoScrollBars) {
+        addSheet(kNoScrollBarsCss);
+    }
+    webkit_user_content_manager_remove_all_filters(ucm);
+    if (settings.downloadFlags & dlflag::kNoFrames) {
+        if (WebKitUserContentFilter* filter = NoFramesFilter()) {
+            webkit_user_content_manager_add_filter(ucm, filter);
         }
     }
 }
@@ -597,7 +600,8 @@ Browser* kwWB::Impl::CreateBrowser(BrowserId id, WebKitWebView* relatedTo) {
         front = id;
         gtk_stack_set_visible_child(GTK_STACK(stack), widget);
     }
-    ApplySettingsToEngine();
+    // The shared engine settings are already in place; the new view needs its rules.
+    ApplyContentRules(*b);
     return b;
 }
 

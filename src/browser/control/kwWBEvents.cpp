@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "browser/control/kwWBPrivate.h"
+#include "core/TextCodec.h"
 #include "downloads/StatusTexts.h"
 
 // The engine's signals on each view, turned into the control's events.
@@ -157,31 +158,9 @@ long TlsProblemCode(GTlsCertificateFlags flags) {
 }
 
 std::string ErrorPageHtml(const std::string& url, long code) {
-    auto escape = [](const std::string& text) {
-        std::string out;
-        for (char c : text) {
-            switch (c) {
-                case '<':
-                    out += "&lt;";
-                    break;
-                case '>':
-                    out += "&gt;";
-                    break;
-                case '&':
-                    out += "&amp;";
-                    break;
-                case '"':
-                    out += "&quot;";
-                    break;
-                default:
-                    out += c;
-            }
-        }
-        return out;
-    };
     return "<html><head><title>This page cannot be displayed</title></head><body>"
            "<h1>This page cannot be displayed</h1><p>" +
-           escape(url) + "</p><p>" + escape(StatusCodeText(code)) + "</p></body></html>";
+           EscapeHtml(url) + "</p><p>" + EscapeHtml(StatusCodeText(code)) + "</p></body></html>";
 }
 
 // Everything a C callback needs to find its way back.

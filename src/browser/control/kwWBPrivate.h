@@ -122,6 +122,8 @@ struct kwWB::Impl {
     void DestroyBrowser(BrowserId id);
     void ConnectView(Browser& b);
     void ApplySettingsToEngine();
+    // The style sheets and content filter the settings ask for, on one browser's view.
+    void ApplyContentRules(Browser& b);
 
     // Handlers for messages of the in-page bridge, by message type.
     void OnBridgeMessage(Browser& b, const std::string& type, const BridgeMessage& message);
