@@ -3,8 +3,12 @@
 #include <glib-unix.h>
 #include <gtkmm/main.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "browser/AppForms.h"
 #include "browser/HomePage.h"
@@ -36,6 +40,37 @@ void ReportStartupFailure() {
     CoreMessageBox(text, mb::kOk | mb::kIconStop | mb::kSystemModal, "FATAL ERROR");
 }
 
+// How long the tear-down may take once the system has asked the kiosk to end. A session
+// manager waits a few seconds before it kills a program, and whatever the tear-down had
+// not saved by then would be lost anyway.
+constexpr auto kTearDownLimit = std::chrono::milliseconds(1500);
+
+// The system ends the kiosk, whatever is on screen. A message box, a dialog, a menu or the
+// popup prompt runs a nested main loop that Gtk::Main::quit() does not leave, so the process
+// ends here, after the main window's tear-down has saved what the unload paths save. This
+// runs between two events of the one user-interface thread, so no file is half written at
+// this moment; every file the kiosk writes is replaced whole or written in one SQLite
+// transaction, so even the watchdog below cannot leave a torn one.
+gboolean EndOnSignal(gpointer) {
+    static bool ending = false;
+    if (ending) {
+        return G_SOURCE_REMOVE;
+    }
+    ending = true;
+    std::thread([] {
+        std::this_thread::sleep_for(kTearDownLimit);
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }).detach();
+    // Nobody is left to answer a box now: errors of the tear-down go to the log only.
+    SetMessageBoxHandler([](const std::string&, int, const std::string&) { return 1; });
+    if (frmWB* wb = AppForms().wb) {
+        IgnoringErrors([&] { wb->Form_Unload(); });
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 }  // namespace
 
 int Main(const std::filesystem::path& appFolder, const std::filesystem::path& programPath) {
@@ -59,6 +94,11 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
     std::unique_ptr<frmChangePassword> changePassword;
     std::unique_ptr<frmReg> configuration;
     std::unique_ptr<frmLogin> login;
+    // In place before any window or box exists, so that the system can end the kiosk at
+    // any moment of its start-up too.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        g_unix_signal_add(signal, EndOnSignal, nullptr);
+    }
     try {
         kit = std::make_unique<Gtk::Main>(argc, argv);
         winctl::InstallCoreMessageBox();
@@ -118,18 +158,6 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         }
     }
 
-    // The system ends the kiosk; the main window's tear-down runs first, then the
-    // process ends normally.
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        g_unix_signal_add(
-            signal,
-            [](gpointer data) -> gboolean {
-                static_cast<frmWB*>(data)->Form_Unload();
-                Gtk::Main::quit();
-                return G_SOURCE_REMOVE;
-            },
-            wb.get());
-    }
     Gtk::Main::run();
     AppForms() = AppFormsRegistry{};
     // The lockdown stays as it is in the shell; only our handle on the window goes.

@@ -1078,7 +1078,7 @@ void frmWB::pWB_OnWBDrop(BrowserId, const std::string& text, long kind) {
 void frmWB::mnuOptions_Click() {
     FormGuard(kForm, "mnuOptions_Click", [&] {
         frmOptions* dialog = AppForms().options;
-        if (!dialog || currentBrowserId_ < 1) {
+        if (!dialog || currentBrowserId_ < 1 || !AdministratorAllows()) {
             return;
         }
         dialog->ShowModal(this);
@@ -1096,9 +1096,18 @@ void frmWB::mnuOptions_Click() {
     });
 }
 
+bool frmWB::AdministratorAllows() {
+    // The options and the site lists are the kiosk's configuration: the URL block test
+    // reads the same list files. Without the login window nobody can be asked, so nothing
+    // opens.
+    frmLogin* login = AppForms().login;
+    return login && login->Authorize(this);
+}
+
 void frmWB::mnuPopupOptions_Click() {
     FormGuard(kForm, "mnuPopupOptions_Click", [&] {
-        if (frmPopupOptions* editor = AppForms().popupOptions) {
+        frmPopupOptions* editor = AppForms().popupOptions;
+        if (editor && AdministratorAllows()) {
             editor->ShowModal(this);
         }
     });

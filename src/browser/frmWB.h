@@ -120,6 +120,9 @@ class frmWB : public Gtk::Window {
     std::map<std::string, Gtk::MenuItem*> items;
 
   private:
+    // A correct administrator login, asked for before a window that writes the
+    // configuration opens.
+    bool AdministratorAllows();
     void BuildMenus();
     void BuildBands();
     void BuildStatusBar();

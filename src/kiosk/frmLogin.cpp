@@ -1,5 +1,7 @@
 #include "kiosk/frmLogin.h"
 
+#include <glibmm/main.h>
+
 #include "core/SecureString.h"
 #include "core/modMain.h"
 #include "kiosk/Timers.h"
@@ -78,13 +80,51 @@ void frmLogin::Open(Gtk::Window* owner) {
     });
 }
 
+bool frmLogin::Authorize(Gtk::Window* owner) {
+    authorized_ = false;
+    FormGuard(kForm, "Authorize", [&] {
+        if (get_visible()) {
+            // The dialog is already open for the "Administrative" entry; one login at a
+            // time.
+            present();
+            return;
+        }
+        if (owner) {
+            set_transient_for(*owner);
+        }
+        ClearPasswordBox(txtPassword);
+        authorizing_ = true;
+        // Changing the password is reached from "Administrative" only.
+        cmdChange.hide();
+        set_modal(true);
+        Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
+        sigc::connection hidden = signal_hide().connect([loop] { loop->quit(); });
+        present();
+        txtPassword.grab_focus();
+        if (get_visible()) {
+            loop->run();
+        }
+        hidden.disconnect();
+    });
+    authorizing_ = false;
+    set_modal(false);
+    cmdChange.show();
+    const bool authorized = authorized_;
+    authorized_ = false;
+    return authorized;
+}
+
 void frmLogin::cmdOK_Click() {
     std::string typed = TakePasswordText(txtPassword);
     WipeOnExit wipe(typed);
     FormGuard(kForm, "cmdOK_Click", [&] {
         if (CheckAdminPassword(typed)) {
             ClearPasswordBox(txtPassword);
-            configuration_.Open(get_transient_for());
+            if (authorizing_) {
+                authorized_ = true;
+            } else {
+                configuration_.Open(get_transient_for());
+            }
             hide();
             return;
         }
@@ -103,6 +143,9 @@ void frmLogin::cmdCancel_Click() {
 
 void frmLogin::cmdChange_Click() {
     FormGuard(kForm, "cmdChange_Click", [&] {
+        if (authorizing_) {
+            return;
+        }
         // The change dialog asks for the old password itself; whatever was typed here
         // has no use any more.
         ClearPasswordBox(txtPassword);

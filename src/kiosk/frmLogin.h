@@ -23,6 +23,11 @@ class frmLogin : public Gtk::Window {
     void OpenAdministrative(Gtk::Window* owner);
     // Shows the dialog above owner (when given) and brings it to the front.
     void Open(Gtk::Window* owner = nullptr);
+    // Asks for the administrator password before a window that changes stored settings
+    // opens: the dialog is shown modally and true comes back only after a correct login.
+    // Cancel and the close box give false; a wrong password lets the user try again, as
+    // at the "Administrative" entry. Nothing else opens from the dialog meanwhile.
+    bool Authorize(Gtk::Window* owner);
 
     void cmdOK_Click();
     void cmdCancel_Click();
@@ -36,6 +41,10 @@ class frmLogin : public Gtk::Window {
 
   private:
     frmChangePassword& changePassword_;
+    // Set while Authorize waits: a correct login then ends the wait instead of opening
+    // the configuration window.
+    bool authorizing_ = false;
+    bool authorized_ = false;
     frmReg& configuration_;
     Gtk::Box layout_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL};

@@ -31,15 +31,15 @@ constexpr std::int32_t kAllDrives = 67108863;
 
 // In the order the settings are loaded and stored.
 const frmReg::BoxSetting frmReg::kBoxSettings[] = {
-    {"HIDE_DESKTOP", "1", &frmReg::Hide_Desktop},
-    {"HIDE_STARTBUTTON", "0", &frmReg::Hide_StartButton},
-    {"HIDE_TASKBAR", "1", &frmReg::Hide_Taskbar},
-    {"HIDE_SYSTEMCLOCK", "0", &frmReg::Hide_SystemClock},
-    {"DISABLE_CTRLALTDEL", "1", &frmReg::Disable_CtrlAltDel},
-    {"HIDE_ALL_DISKS", "0", &frmReg::Hide_All_Disks},
-    {"HIDE_AUTORUN", "0", &frmReg::Hide_Autorun},
-    {"HIDE_STARTBUTTON_VISTA", "1", &frmReg::chk_vista_start_button},
-    {"Monitor_Restart", "0", &frmReg::chk_Enable_Monitor},
+    {"HIDE_DESKTOP", "1", &frmReg::Hide_Desktop, true},
+    {"HIDE_STARTBUTTON", "0", &frmReg::Hide_StartButton, true},
+    {"HIDE_TASKBAR", "1", &frmReg::Hide_Taskbar, true},
+    {"HIDE_SYSTEMCLOCK", "0", &frmReg::Hide_SystemClock, true},
+    {"DISABLE_CTRLALTDEL", "1", &frmReg::Disable_CtrlAltDel, true},
+    {"HIDE_ALL_DISKS", "0", &frmReg::Hide_All_Disks, false},
+    {"HIDE_AUTORUN", "0", &frmReg::Hide_Autorun, false},
+    {"HIDE_STARTBUTTON_VISTA", "1", &frmReg::chk_vista_start_button, true},
+    {"Monitor_Restart", "0", &frmReg::chk_Enable_Monitor, false},
 };
 
 frmReg::frmReg(std::string programPath, std::string autostartFile)
@@ -227,6 +227,13 @@ void frmReg::LoadCFGSetting() {
         IgnoringErrors([&] {
             const std::string stored =
                 Settings().GetRunSetting(kSettingsKey, setting.value, setting.defaultValue);
+            // A box shows what the lockdown puts into force for the stored text, so that
+            // "Apply" writes back what is in force: a text such as "2" or "yes" hides as
+            // "1" does, and a box that showed it unchecked would silently undo it.
+            if (setting.readByLockdown) {
+                (this->*setting.box).set_active(stored != "0");
+                return;
+            }
             // A text that is no number raises a type mismatch and leaves the box alone,
             // and so does a number that is not a box state.
             const int state = CInt(stored);

@@ -81,6 +81,9 @@ class frmReg : public Gtk::Window {
         const char* value;
         const char* defaultValue;
         Gtk::CheckButton frmReg::*box;
+        // The lockdown reads this value at every start: any text but "0" hides or
+        // disables.
+        bool readByLockdown;
     };
     static const BoxSetting kBoxSettings[];
 

@@ -416,15 +416,17 @@ TEST_F(AdminWindowsTest, LoadTakesStoredTextsAndSkipsWhatIsNoBoxState) {
     SaveDefaultUrl(" http://kiosk.example/ ");
 
     reg_.Open();
-    // "yes" and "2" leave their boxes as designed (unchecked); HIDE_STARTBUTTON_VISTA is
-    // not stored and takes its default.
+    // A box the lockdown reads shows what the lockdown does with the text: "yes" hides the
+    // taskbar as "1" would. "2" is no box state for a box the lockdown does not read, and
+    // leaves it as designed (unchecked). HIDE_STARTBUTTON_VISTA is not stored and takes its
+    // default.
     EXPECT_EQ(States(reg_),
-              (std::vector<bool>{false, true, false, true, false, false, true, true, true, true}));
+              (std::vector<bool>{false, true, true, true, false, false, true, true, true, true}));
     EXPECT_EQ(reg_.txt_check_seconds.get_text(), " 45 ");
     EXPECT_EQ(reg_.txt_check_start_seconds.get_text(), "120");
     EXPECT_EQ(reg_.Text1.get_text(), " http://kiosk.example/ ");
-    EXPECT_EQ(LockdownCalls(), (Calls{"StartButton_Show_Hide(0)", "Clock_Show_Hide(0)",
-                                      "Vista_Start_Show_Hide(0)"}));
+    EXPECT_EQ(LockdownCalls(), (Calls{"StartButton_Show_Hide(0)", "Taskbar_Show_Hide(0)",
+                                      "Clock_Show_Hide(0)", "Vista_Start_Show_Hide(0)"}));
     // Only the start delay that differs from the text shown warns.
     EXPECT_EQ(TakeBoxes(), std::vector<std::string>{kStartWarning});
 }
@@ -540,6 +542,30 @@ TEST_F(AdminWindowsTest, ApplyWithoutAutoStartLeavesTheRunKeyAlone) {
     EXPECT_FALSE(Settings().GetHive().KeyExists(kRunKey));
     EXPECT_FALSE(fs::exists(autostart_));
     EXPECT_EQ(Stored(kSettingsKey, "HIDE_DESKTOP"), "1");
+}
+
+// A value another tool stored as something other than "0" or "1" stays in force through
+// "Apply": what the lockdown hides stays hidden, what it shows stays shown.
+TEST_F(AdminWindowsTest, ApplyKeepsWhatTheLockdownPutsInForce) {
+    const struct {
+        const char* name;
+        const char* stored;
+        const char* afterApply;
+    } cases[] = {
+        {"HIDE_STARTBUTTON", "2", "1"},
+        {"HIDE_SYSTEMCLOCK", "yes", "1"},
+        {"HIDE_TASKBAR", " 0", "1"},
+        {"HIDE_DESKTOP", "0", "0"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Settings().SaveRunSetting(kSettingsKey, c.name, c.stored));
+    }
+    reg_.Open();
+    reg_.Command4.clicked();
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{kReboot});
+    for (const auto& c : cases) {
+        EXPECT_EQ(Stored(kSettingsKey, c.name), c.afterApply) << c.name << "=" << c.stored;
+    }
 }
 
 TEST_F(AdminWindowsTest, RefusedWritesStillEndWithTheRebootMessageOnly) {

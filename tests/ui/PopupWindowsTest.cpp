@@ -220,30 +220,42 @@ TEST_F(PopupWindowsTest, ThePopupWindow) {
 
 TEST_F(PopupWindowsTest, ScriptResizesOnlyAShownWindowAndNeverNegatively) {
     int width = 0, height = 0;
-    popup_->get_size(width, height);
-    popupControl_.WindowSetWidth(1, 300);  // hidden: nothing
     int w2 = 0, h2 = 0;
-    popup_->get_size(w2, h2);
-    EXPECT_EQ(w2, width);
-    popup_->ShowOwned(wb_.get());
-    Pump();
-    popupControl_.WindowSetWidth(1, -5);
-    popup_->get_size(w2, h2);
-    EXPECT_EQ(w2, width);
     // The X server answers a resize a moment later.
     auto settle = [&](auto done) {
-        for (int i = 0; i < 200 && !done(); ++i) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
             Pump();
             g_usleep(5000);
             popup_->get_size(w2, h2);
         }
     };
+    popup_->get_size(width, height);
+    popupControl_.WindowSetWidth(1, 300);  // hidden: nothing
+    popupControl_.WindowSetHeight(1, 200);
+    Pump();
+    popup_->get_size(w2, h2);
+    EXPECT_EQ(w2, width);
+    EXPECT_EQ(h2, height);
+
+    popup_->ShowOwned(wb_.get());
+    Pump();
+    popup_->get_size(width, height);
+    ASSERT_NE(width, 300);
+    ASSERT_LT(height, 600);
+    // A refused size is followed by an accepted one of the other dimension: once the
+    // window has the accepted one, any resize asked for before it has arrived too.
+    popupControl_.WindowSetWidth(1, -5);
+    popupControl_.WindowSetHeight(1, 600);
+    settle([&] { return h2 > 600; });
+    EXPECT_GT(h2, 600) << "the page gets its height; menu and status line come on top";
+    EXPECT_EQ(w2, width) << "a negative width is ignored";
+    const int acceptedHeight = h2;
+
+    popupControl_.WindowSetHeight(1, -7);
     popupControl_.WindowSetWidth(1, 300);
     settle([&] { return w2 == 300; });
     EXPECT_EQ(w2, 300);
-    popupControl_.WindowSetHeight(1, 200);
-    settle([&] { return h2 > 200; });
-    EXPECT_GT(h2, 200) << "the page gets its height; menu and status line come on top";
+    EXPECT_EQ(h2, acceptedHeight) << "a negative height is ignored";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtkmm/checkbutton.h>
 #include "FakeBrowserControl.h"
+#include "ModalDriver.h"
+#include "ProgramState.h"
 #include "TempDir.h"
 #include "browser/AppForms.h"
 #include "core/CRegSettings.h"
@@ -18,6 +20,7 @@
 #include "options/OptionGlobals.h"
 #include "options/frmOptions.h"
 #include "popups/BlockCopy.h"
+#include "popups/frmPopupOptions.h"
 #include "winctl/MessageBox.h"
 
 namespace vz {
@@ -427,36 +430,112 @@ namespace vz {
 namespace {
 
 // Tools > Options: OK hands the new flags to the control and reloads the page completely;
-// Cancel only brings the current browser back to the front.
-TEST(frmWBOptionsTest, OkAppliesTheOptionsToTheControl) {
-    test::TempDir dir;
-    SetSettingsHiveFile(dir / "hklm.sqlite");
-    Options() = OptionGlobals{};
-    FakeBrowserControl control;
-    frmOptions options((dir / "wbInitoptions.txt").string(), dir.Path().string());
-    options.Form_Load();
-    AppForms().options = &options;
-    frmWB wb(control, nullptr, dir.Path());
-    wb.Form_Load();
-    control.Clear();
+// Cancel only brings the current browser back to the front. Each opening asks for the
+// administrator password first (the factory password is in force here).
+class frmWBOptionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        winctl::ResetDialogSeams();
+        options_.Form_Load();
+        AppForms().options = &options_;
+        AppForms().login = &login_;
+        wb_.Form_Load();
+        control_.Clear();
+    }
+    void TearDown() override { winctl::ResetDialogSeams(); }
+    // Types the password into the login dialog once it shows, and presses "Login".
+    void LogInWith(const std::string& password) {
+        test::ActWhenShown(login_, [this, password] {
+            login_.txtPassword.set_text(password);
+            login_.cmdOK.clicked();
+        });
+    }
 
-    Glib::signal_idle().connect_once([&] {
-        auto* scrollbars = dynamic_cast<Gtk::CheckButton*>(options.ControlWidget("chkUICtl", 4));
-        ASSERT_NE(scrollbars, nullptr);
-        scrollbars->set_active(false);
-        options.cmdResult_Click(0);
+    test::ScopedProgramState state_;
+    const test::TempDir& dir_ = state_.Dir();
+    FakeBrowserControl control_;
+    frmOptions options_{(dir_ / "wbInitoptions.txt").string(), dir_.Path().string()};
+    frmChangePassword change_;
+    frmReg configuration_{"/opt/vz/vavivizodure", (dir_ / "autostart.desktop").string()};
+    frmLogin login_{change_, configuration_};
+    frmWB wb_{control_, nullptr, dir_.Path()};
+};
+
+TEST_F(frmWBOptionsTest, OkAppliesTheOptionsToTheControl) {
+    LogInWith(FactoryAdminPassword());
+    test::ActWhenShown(options_, [this] {
+        auto* scrollbars = dynamic_cast<Gtk::CheckButton*>(options_.ControlWidget("chkUICtl", 4));
+        EXPECT_NE(scrollbars, nullptr);
+        if (scrollbars) {
+            scrollbars->set_active(false);
+        }
+        options_.cmdResult_Click(scrollbars ? 0 : 1);
     });
-    wb.mnuOptions_Click();
-    EXPECT_EQ(control.settings.uiFlags, 0x40084u | 0x8u);
-    EXPECT_EQ(control.LastCall(), "Refresh2 1 3");
+    wb_.mnuOptions_Click();
+    EXPECT_EQ(control_.settings.uiFlags, 0x40084u | 0x8u);
+    EXPECT_EQ(control_.LastCall(), "Refresh2 1 3");
 
-    control.Clear();
-    Glib::signal_idle().connect_once([&] { options.cmdResult_Click(1); });
-    wb.mnuOptions_Click();
-    EXPECT_EQ(control.calls, (std::vector<std::string>{"BringToFront 1", "SetFocus 1"}));
-    AppForms() = AppFormsRegistry{};
-    SetSettingsHiveFile("hklm.sqlite");
-    Options() = OptionGlobals{};
+    control_.Clear();
+    LogInWith(FactoryAdminPassword());
+    test::ActWhenShown(options_, [this] { options_.cmdResult_Click(1); });
+    wb_.mnuOptions_Click();
+    EXPECT_EQ(control_.calls, (std::vector<std::string>{"BringToFront 1", "SetFocus 1"}));
+}
+
+// The options write the download policy and folder, and Popup Options the site lists that
+// also steer URL blocking: a visitor without the password opens neither.
+TEST_F(frmWBOptionsTest, ConfigurationWindowsStayClosedWithoutTheAdministratorPassword) {
+    ASSERT_TRUE(SaveAdminPassword("secret123"));
+    frmPopupOptions popupOptions;
+    popupOptions.Form_Load();
+    AppForms().popupOptions = &popupOptions;
+    sigc::connection optionsWatch = test::FailIfShown(options_);
+    sigc::connection listsWatch = test::FailIfShown(popupOptions);
+
+    struct Case {
+        const char* what;
+        std::function<void()> answer;
+    } cases[] = {
+        {"cancel", [this] { login_.cmdCancel.clicked(); }},
+        {"close box",
+         [this] {
+             GdkEventAny event{GDK_DELETE, login_.get_window()->gobj(), TRUE};
+             login_.event(reinterpret_cast<GdkEvent*>(&event));
+         }},
+        {"factory password, then cancel",
+         [this] {
+             winctl::QueueMessageBoxAnswer(mb::kIdOk);
+             login_.txtPassword.set_text(FactoryAdminPassword());
+             login_.cmdOK.clicked();
+             EXPECT_TRUE(login_.get_visible()) << "a wrong password lets the user try again";
+             login_.cmdCancel.clicked();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (bool lists : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (lists ? " (Popup Options)" : " (Options)"));
+            control_.Clear();
+            test::ActWhenShown(login_, c.answer);
+            if (lists) {
+                wb_.mnuPopupOptions_Click();
+            } else {
+                wb_.mnuOptions_Click();
+            }
+            EXPECT_FALSE(login_.get_visible());
+            EXPECT_TRUE(control_.calls.empty());
+        }
+    }
+    ASSERT_EQ(winctl::ShownMessageBoxes().size(), 2u);
+    EXPECT_EQ(winctl::ShownMessageBoxes()[0].text, "Invalid Password, try again!");
+
+    // The right password opens the list editor, and the configuration window stays shut.
+    optionsWatch.disconnect();
+    listsWatch.disconnect();
+    LogInWith("secret123");
+    test::ActWhenShown(popupOptions, [&] { popupOptions.cmdClose_Click(); });
+    wb_.mnuPopupOptions_Click();
+    EXPECT_FALSE(configuration_.get_visible());
+    AppForms().popupOptions = nullptr;
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ TEST_F(LockdownTest, AnEmptyHiveLocksDesktopTaskbarVistaButtonAndKeys) {
                   "CtrlAltDel_Enable_Disable(0)"}));
 }
 
+// Every case stores a value whose call differs from the one its default gives, so that a
+// value that is not read at all fails the case.
 TEST_F(LockdownTest, OnlyZeroShowsAnythingElseHides) {
     struct Case {
         const char* value;
@@ -45,13 +47,14 @@ TEST_F(LockdownTest, OnlyZeroShowsAnythingElseHides) {
         const char* expectedCall;
     } cases[] = {
         {"HIDE_DESKTOP", "0", "Desktop_Show_Hide(-1)"},
-        {"HIDE_DESKTOP", "2", "Desktop_Show_Hide(0)"},
+        {"HIDE_STARTBUTTON", "2", "StartButton_Show_Hide(0)"},
         {"HIDE_STARTBUTTON", "1", "StartButton_Show_Hide(0)"},
         {"HIDE_SYSTEMCLOCK", "yes", "Clock_Show_Hide(0)"},
+        {"HIDE_SYSTEMCLOCK", "", "Clock_Show_Hide(0)"},
         {"HIDE_TASKBAR", "0", "Taskbar_Show_Hide(-1)"},
         {"HIDE_STARTBUTTON_VISTA", "0", "Vista_Start_Show_Hide(-1)"},
         {"DISABLE_CTRLALTDEL", "0", "AltTab2_Enable_Disable(0,-1)"},
-        {"DISABLE_CTRLALTDEL", "", "CtrlAltDel_Enable_Disable(0)"},
+        {"DISABLE_CTRLALTDEL", "0", "CtrlAltDel_Enable_Disable(-1)"},
     };
     for (const auto& c : cases) {
         Settings().SaveRunSetting(kSettingsKey, c.value, c.stored);
