@@ -191,11 +191,6 @@ std::optional<std::string> RunDialog(Gtk::Window* owner, const std::string& titl
         save->set_sensitive(
             !SaveDialogFileName(nameBox.get_text().raw(), defaultExtension).empty());
     });
-    files.get_selection()->signal_changed().connect([&] {
-        if (Gtk::TreeModel::iterator row = files.get_selection()->get_selected()) {
-            nameBox.set_text((*row)[columns.name]);
-        }
-    });
     files.signal_row_activated().connect(
         [&](const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn*) {
             if (Gtk::TreeModel::iterator row = store->get_iter(path)) {
@@ -207,8 +202,16 @@ std::optional<std::string> RunDialog(Gtk::Window* owner, const std::string& titl
     const std::string suggestion = SafeFileName(suggestedName);
     nameBox.set_text(suggestion);
     save->set_sensitive(!SaveDialogFileName(suggestion, defaultExtension).empty());
-    dialog.show_all();
+    // The name box has the focus from the start: a list that took it first would select
+    // its first file and put that name over the suggestion.
     nameBox.grab_focus();
+    dialog.show_all();
+    files.get_selection()->unselect_all();
+    files.get_selection()->signal_changed().connect([&] {
+        if (Gtk::TreeModel::iterator row = files.get_selection()->get_selected()) {
+            nameBox.set_text((*row)[columns.name]);
+        }
+    });
     // The name without its extension is selected, ready to be typed over.
     const Glib::ustring shown = nameBox.get_text();
     const Glib::ustring::size_type dot = shown.rfind('.');

@@ -30,6 +30,7 @@ class FakeBrowserControl : public BrowserControl {
     bool findResult = false;  // what FindNext answers
     long nextDownloadId = 1;
     bool headerEvents = false;
+    bool saveFails = false;  // SavePage answers false
 
     std::string LastCall() const { return calls.empty() ? std::string() : calls.back(); }
     void Clear() { calls.clear(); }
@@ -132,7 +133,7 @@ class FakeBrowserControl : public BrowserControl {
     void ShowPageProperties(BrowserId id) override { Record("ShowPageProperties", id); }
     bool SavePage(BrowserId id, const std::string& path) override {
         Record("SavePage", id, path);
-        return browsers.count(id) > 0;
+        return !saveFails && browsers.count(id) > 0;
     }
     void Print(BrowserId id) override { Record("Print", id); }
     void PrintPreview(BrowserId id) override { Record("PrintPreview", id); }
