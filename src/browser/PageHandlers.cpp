@@ -1,5 +1,7 @@
 #include "browser/PageHandlers.h"
 
+#include <filesystem>
+
 #include "browser/AppForms.h"
 #include "browser/MainWindowTexts.h"
 #include "browser/NavigationPolicy.h"
@@ -55,11 +57,25 @@ std::string DownloadFolder() {
     if (!FolderExists(folder)) {
         CreateFolder(folder);
     }
+    auto resolved = [](const std::string& path) {
+        std::error_code ec;
+        const std::filesystem::path r = std::filesystem::weakly_canonical(path, ec);
+        return ec ? std::string() : r.string();
+    };
+    if (!MayReceiveVisitorFiles(resolved(folder), resolved(Paths().appFolder),
+                                resolved(Paths().dataFolder))) {
+        return {};
+    }
     return folder;
 }
 
 void SavePageToDownloadFolder(Gtk::Window* owner, BrowserControl& control, BrowserId id) {
     const std::string folder = DownloadFolder();
+    if (folder.empty()) {
+        winctl::ShowMessageBox(kSavePageFailedText, owner, mb::kOk | mb::kIconExclamation,
+                               kSavePageTitle);
+        return;
+    }
     std::optional<std::string> path = winctl::ShowSaveFileDialog(
         owner, kSavePageTitle, folder, PageFileName(control.DocumentTitle(id), ".mht"), ".mht");
     if (path && !control.SavePage(id, *path)) {

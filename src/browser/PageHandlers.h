@@ -24,7 +24,8 @@ void AskAboutScriptError(Gtk::Window* owner, long line, long code, const std::st
 
 // The folder that receives downloads and saved pages: the options' download folder (its
 // default while the options name none). A missing folder is created, one level only, as
-// downloads do; a failure is not reported here.
+// downloads do; a failure is not reported here. Empty when the folder is one that holds
+// the kiosk's own files (MayReceiveVisitorFiles): nothing of a visitor's goes there.
 std::string DownloadFolder();
 
 // File > Save: the kiosk's own Save dialog asks for a name in the download folder,

@@ -38,6 +38,15 @@ bool IsPathWithin(const std::string& path, const std::string& folder) {
     return path == folder || AddBackslash(path) == base || path.rfind(base, 0) == 0;
 }
 
+bool MayReceiveVisitorFiles(const std::string& folder, const std::string& appFolder,
+                            const std::string& dataFolder) {
+    if (folder.empty()) {
+        return false;
+    }
+    const bool isAppFolder = !appFolder.empty() && AddBackslash(folder) == AddBackslash(appFolder);
+    return !isAppFolder && !IsPathWithin(folder, dataFolder);
+}
+
 FolderOffer OfferFolder(const FolderPickerRules& rules, const std::string& name,
                         const std::string& resolvedPath) {
     auto within = [&resolvedPath](const std::vector<std::string>& folders) {

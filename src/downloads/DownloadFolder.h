@@ -20,6 +20,13 @@ bool CreateFolder(const std::string& path);
 // parts and without links (resolved paths).
 bool IsPathWithin(const std::string& path, const std::string& folder);
 
+// Whether visitors' files may be written into the folder: never into the application
+// folder itself (the program and, by default, its settings hive) nor into its data folder
+// or below (the kiosk's own data files), whatever the download folder was set to. All
+// three are resolved paths; an empty folder may not.
+bool MayReceiveVisitorFiles(const std::string& folder, const std::string& appFolder,
+                            const std::string& dataFolder);
+
 // Where the administrator's folder picker may go. All paths are resolved (absolute, no
 // links, no "." or ".." parts).
 struct FolderPickerRules {

@@ -268,6 +268,21 @@ TEST_F(PopupWindowsTest, FileSaveAsksTheKiosksDialogForANameInTheDownloadFolder)
     EXPECT_EQ(winctl::ShownSaveFileDialogs().back().suggestedName, "Front page.mht");
     EXPECT_EQ(mainControl_.LastCall(), "SavePage 1 " + folder + "/front.mht");
 
+    // A download folder set to where the kiosk keeps its own files is never offered.
+    for (const std::string& own : {Paths().appFolder, Paths().dataFolder}) {
+        SCOPED_TRACE(own);
+        options.Model().Find("txtDownloadDir", -1)->text = own;
+        winctl::ResetDialogSeams();
+        winctl::QueueSaveFileDialogAnswer("hklm.sqlite");
+        winctl::QueueMessageBoxAnswer(mb::kIdOk);
+        mainControl_.Clear();
+        wb_->items.at("mnuSave")->activate();
+        EXPECT_TRUE(winctl::ShownSaveFileDialogs().empty());
+        ASSERT_EQ(winctl::ShownMessageBoxes().size(), 1u);
+        EXPECT_EQ(winctl::ShownMessageBoxes()[0].text, kSavePageFailedText);
+        EXPECT_TRUE(mainControl_.calls.empty());
+    }
+
     AppForms().options = nullptr;
     winctl::ResetDialogSeams();
 }

@@ -179,6 +179,26 @@ TEST(DownloadFolderTest, PathsWithinAFolderByWholeComponents) {
     }
 }
 
+TEST(DownloadFolderTest, VisitorsFilesNeverGoWhereTheKiosksOwnFilesAre) {
+    struct Case {
+        const char* folder;
+        bool may;
+    } cases[] = {
+        {"/home/kiosk/Desktop/DeraDavidar-FileDl", true},
+        {"/opt/kiosk/DeraDavidar-FileDl", true},
+        {"/opt/kiosk", false},
+        {"/opt/kiosk/", false},
+        {"/opt/kiosk/data", false},
+        {"/opt/kiosk/data/web-data", false},
+        {"/opt/kioskdata", true},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MayReceiveVisitorFiles(c.folder, "/opt/kiosk", "/opt/kiosk/data"), c.may)
+            << c.folder;
+    }
+}
+
 TEST(DownloadFolderTest, ThePickerOffersOnlyFoldersWithinItsRoots) {
     FolderPickerRules rules;
     rules.roots = {"/home/kiosk", "/opt/kiosk", "/media"};
