@@ -17,6 +17,10 @@
 namespace vz::test {
 namespace {
 
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 struct SeenPrinter {
     std::string name;
     std::string backend;
@@ -53,30 +57,62 @@ std::string Setting(const char* name) {
     return text;
 }
 
-// The texts of every combo box inside a widget tree (internal children included).
-void CollectComboTexts(GtkWidget* widget, std::vector<std::string>& texts) {
-    if (GTK_IS_COMBO_BOX(widget)) {
-        GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(widget));
-        GtkTreeIter iter;
-        if (model && gtk_tree_model_get_n_columns(model) > 0 &&
-            gtk_tree_model_get_column_type(model, 0) == G_TYPE_STRING &&
-            gtk_tree_model_get_iter_first(model, &iter)) {
-            do {
+void CollectModelTexts(GtkTreeModel* model, std::vector<std::string>& texts) {
+    GtkTreeIter iter;
+    if (!model || !gtk_tree_model_get_iter_first(model, &iter)) {
+        return;
+    }
+    const int columns = gtk_tree_model_get_n_columns(model);
+    do {
+        for (int c = 0; c < columns; ++c) {
+            if (gtk_tree_model_get_column_type(model, c) == G_TYPE_STRING) {
                 gchar* text = nullptr;
-                gtk_tree_model_get(model, &iter, 0, &text, -1);
+                gtk_tree_model_get(model, &iter, c, &text, -1);
                 texts.push_back(text ? text : "");
                 g_free(text);
-            } while (gtk_tree_model_iter_next(model, &iter));
+            }
+        }
+    } while (gtk_tree_model_iter_next(model, &iter));
+}
+
+// The texts of every list inside a dialog (combo boxes and tree views, internal children
+// included): where the print dialogs show their printers.
+std::vector<std::string> ListTexts(GtkWidget* widget) {
+    std::vector<std::string> texts;
+    std::vector<GtkWidget*> pending{widget};
+    while (!pending.empty()) {
+        GtkWidget* w = pending.back();
+        pending.pop_back();
+        if (GTK_IS_COMBO_BOX(w)) {
+            CollectModelTexts(gtk_combo_box_get_model(GTK_COMBO_BOX(w)), texts);
+        } else if (GTK_IS_TREE_VIEW(w)) {
+            CollectModelTexts(gtk_tree_view_get_model(GTK_TREE_VIEW(w)), texts);
+        }
+        if (GTK_IS_CONTAINER(w)) {
+            gtk_container_forall(
+                GTK_CONTAINER(w),
+                [](GtkWidget* child, gpointer data) {
+                    static_cast<std::vector<GtkWidget*>*>(data)->push_back(child);
+                },
+                &pending);
         }
     }
-    if (GTK_IS_CONTAINER(widget)) {
-        gtk_container_forall(
-            GTK_CONTAINER(widget),
-            [](GtkWidget* child, gpointer data) {
-                CollectComboTexts(child, *static_cast<std::vector<std::string>*>(data));
-            },
-            &texts);
-    }
+    return texts;
+}
+
+// The lists of the print dialog and the Page Setup dialog as they are made now.
+std::vector<std::string> PrintDialogTexts() {
+    GtkWidget* dialog = gtk_print_unix_dialog_new("Print", nullptr);
+    std::vector<std::string> texts = ListTexts(dialog);
+    gtk_widget_destroy(dialog);
+    return texts;
+}
+
+std::vector<std::string> PageSetupTexts() {
+    GtkWidget* dialog = gtk_page_setup_unix_dialog_new("Page Setup", nullptr);
+    std::vector<std::string> texts = ListTexts(dialog);
+    gtk_widget_destroy(dialog);
+    return texts;
 }
 
 TEST(PrintingTest, OnlyPrintersAreOfferedAndThePreviewStillPrints) {
@@ -85,14 +121,27 @@ TEST(PrintingTest, OnlyPrintersAreOfferedAndThePreviewStillPrints) {
     EXPECT_EQ(Setting("gtk-print-preview-command"), "");
     ExpectNoFileOrCommandPrinter(PrintersOfThisProcess());
 
-    // The Page Setup dialog's printer list has nothing but printers either.
-    GtkWidget* pageSetup = gtk_page_setup_unix_dialog_new("Page Setup", nullptr);
-    WaitFor([] { return false; }, 1000);  // its back ends list their printers meanwhile
-    std::vector<std::string> comboTexts;
-    CollectComboTexts(pageSetup, comboTexts);
-    gtk_widget_destroy(pageSetup);
-    EXPECT_THAT(comboTexts, ::testing::Contains(::testing::HasSubstr("Any Printer")));
-    EXPECT_THAT(comboTexts, ::testing::Not(::testing::Contains(::testing::HasSubstr("File"))));
+    // The print and Page Setup dialogs list no file printer and no command either.
+    for (const std::vector<std::string>& texts : {PrintDialogTexts(), PageSetupTexts()}) {
+        EXPECT_THAT(texts, Not(Contains(HasSubstr("Print to File"))));
+        EXPECT_THAT(texts, Not(Contains(HasSubstr("LPR"))));
+    }
+    EXPECT_THAT(PageSetupTexts(), Contains(HasSubstr("Any Printer")));
+
+    // These checks do see the file printer whenever this process has it: the moment the
+    // print preview needs it. (The Page Setup dialog leaves virtual printers such as
+    // "Print to File" out in any case.)
+    std::vector<SeenPrinter> whilePreviewing;
+    std::vector<std::string> printDialogWhilePreviewing;
+    WithFilePrinterOnly([&] {
+        whilePreviewing = PrintersOfThisProcess();
+        printDialogWhilePreviewing = PrintDialogTexts();
+    });
+    ASSERT_EQ(whilePreviewing.size(), 1u);
+    EXPECT_EQ(whilePreviewing[0].name, "Print to File");
+    EXPECT_EQ(whilePreviewing[0].backend, "GtkPrintBackendFile");
+    EXPECT_THAT(printDialogWhilePreviewing, Contains(HasSubstr("Print to File")));
+    EXPECT_EQ(Setting("gtk-print-backends"), kPrintBackends);
 
     // The kiosk's own preview prints through the engine into a PDF and shows its pages.
     TestServer server;
@@ -109,7 +158,6 @@ TEST(PrintingTest, OnlyPrintersAreOfferedAndThePreviewStillPrints) {
         const char* file =
             static_cast<const char*>(g_object_get_data(G_OBJECT(dialog), kPreviewFileKey));
         pdfExisted = file && std::filesystem::file_size(file) > 0;
-        std::vector<std::string> labels;
         GtkWidget* label = nullptr;
         struct Find {
             static void Run(GtkWidget* w, gpointer data) {
