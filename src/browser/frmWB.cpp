@@ -203,6 +203,13 @@ void frmWB::BuildMenus() {
             [this, i] { mnuOpenAction_Click(i); });
     }
     items["mnuClose"]->signal_activate().connect([this] { mnuClose_Click(); });
+    items["mnuSave"]->signal_activate().connect([this] {
+        FormGuard(kForm, "mnuSave_Click", [&] {
+            if (currentBrowserId_ >= 1) {
+                SavePageToDownloadFolder(this, control_, currentBrowserId_);
+            }
+        });
+    });
 
     // Edit
     static const char* const kEdit[] = {"Select All", "Paste", "Copy", "Cut", "-", "Find"};

@@ -3,6 +3,7 @@
 #include <gtkmm/menu.h>
 
 #include "browser/AppForms.h"
+#include "browser/PageHandlers.h"
 #include "browser/frmWB.h"
 #include "core/TextCodec.h"
 #include "core/modMain.h"
@@ -130,7 +131,7 @@ void frmPopup::mnuCommand_Click(const std::string& name) {
         } else if (name == "mnuPrint") {
             Control().Print(wbUID);
         } else if (name == "mnuSave") {
-            Control().SavePage(wbUID);
+            SavePageToDownloadFolder(this, Control(), wbUID);
         } else if (name == "mnuViewSource") {
             // The page's source, shown as text in the same browser.
             const std::string url = Control().LocationURL(wbUID);

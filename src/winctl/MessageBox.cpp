@@ -4,6 +4,7 @@
 
 #include "core/modMain.h"
 #include "winctl/FolderPicker.h"
+#include "winctl/SaveFileDialog.h"
 
 namespace vz::winctl {
 
@@ -102,6 +103,7 @@ void ResetDialogSeams() {
     GetSeams().answers.clear();
     GetSeams().shown.clear();
     ResetFolderPickerSeam();
+    ResetSaveFileDialogSeam();
 }
 
 void InstallCoreMessageBox() {

@@ -531,52 +531,47 @@ TEST_F(PageCommandTest, PropertiesDialogDescribesThePage) {
     EXPECT_THAT(labels, HasSubstr("2015"));
 }
 
-TEST_F(PageCommandTest, SavePageWritesMhtmlWhereTheVisitorChose) {
-    server_.Page(
-        "/save.html",
-        "<html><head><title>Save me: now/ok</title></head><body>Saved words</body></html>");
+TEST_F(PageCommandTest, SavePageWritesMhtmlAtThePathItIsGiven) {
+    server_.Page("/save.html",
+                 "<html><head><title>Save me</title></head><body>Saved words</body></html>");
     ASSERT_TRUE(Open("/save.html"));
     TempDir dir;
-    const std::filesystem::path target = dir / "chosen.mht";
+    const std::filesystem::path fresh = dir / "fresh.mht";
+    // A file there is replaced; a link there is replaced itself and never written through.
+    const std::filesystem::path existing = dir / "existing.mht";
+    std::ofstream(existing) << "old";
+    const std::filesystem::path outside = dir / "settings.sqlite";
+    std::ofstream(outside) << "keep";
+    const std::filesystem::path link = dir / "link.mht";
+    std::filesystem::create_symlink(outside, link);
 
-    struct Case {
-        int response;
-        bool written;
-    } cases[] = {{GTK_RESPONSE_CANCEL, false}, {GTK_RESPONSE_ACCEPT, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.response);
-        std::string title;
-        std::string suggested;
-        DialogObserverScope observer([&](const std::string& t, GtkWidget* dialog) {
-            ExpectOwnedModal(dialog);
-            title = t;
-            GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-            char* name = gtk_file_chooser_get_current_name(chooser);
-            suggested = name ? name : "";
-            g_free(name);
-            // The chooser changes folders in the background; wait until it names the
-            // target.
-            gtk_file_chooser_set_current_folder(chooser, dir.Path().c_str());
-            gtk_file_chooser_set_current_name(chooser, target.filename().c_str());
-            EXPECT_TRUE(WaitFor(
-                [&] {
-                    auto file = GObjectPtr<GFile>::Adopt(gtk_file_chooser_get_file(chooser));
-                    GCharPtrForTest path(file ? g_file_get_path(file.get()) : nullptr);
-                    return path && target == path.get();
-                },
-                5000));
-            EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
-            return c.response;
-        });
-        Control().SavePage(id_);
-        EXPECT_FALSE(title.empty());
-        EXPECT_EQ(suggested, "Save me_ now_ok.mht");
-        EXPECT_EQ(std::filesystem::exists(target), c.written);
+    int dialogs = 0;
+    DialogObserverScope observer([&](const std::string&, GtkWidget*) {
+        ++dialogs;
+        return static_cast<int>(GTK_RESPONSE_CANCEL);
+    });
+    for (const std::filesystem::path& target : {fresh, existing, link}) {
+        SCOPED_TRACE(target.string());
+        EXPECT_TRUE(Control().SavePage(id_, target.string()));
+        EXPECT_FALSE(std::filesystem::is_symlink(target));
+        const std::string saved = ReadFile(target);
+        EXPECT_THAT(saved, HasSubstr("MIME-Version"));
+        EXPECT_THAT(saved, HasSubstr("Subject: Save me"));
+        // Quoted-printable lines break anywhere; a part of the body stays whole.
+        EXPECT_THAT(saved, HasSubstr("words</body>"));
     }
-    const std::string saved = ReadFile(target);
-    EXPECT_THAT(saved, HasSubstr("MIME-Version"));
-    EXPECT_THAT(saved, HasSubstr("Save me: now/ok"));
-    EXPECT_THAT(saved, HasSubstr("Saved words"));
+    EXPECT_EQ(ReadFile(outside), "keep");
+    EXPECT_FALSE(Control().SavePage(id_, (dir / "missing" / "page.mht").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_FALSE(Control().SavePage(id_, ""));
+    EXPECT_FALSE(Control().SavePage(static_cast<BrowserId>(id_ + 7), (dir / "no.mht").string()));
+    // The control names no file itself: no dialog of its own, and no file chooser.
+    EXPECT_EQ(dialogs, 0);
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+        EXPECT_FALSE(GTK_IS_FILE_CHOOSER(l->data));
+    }
+    g_list_free(toplevels);
 }
 
 struct Ink {

@@ -30,6 +30,7 @@ class FakeBrowserControl : public BrowserControl {
     bool findResult = false;  // what FindNext answers
     long nextDownloadId = 1;
     bool headerEvents = false;
+    bool saveFails = false;  // SavePage answers false
 
     std::string LastCall() const { return calls.empty() ? std::string() : calls.back(); }
     void Clear() { calls.clear(); }
@@ -130,7 +131,10 @@ class FakeBrowserControl : public BrowserControl {
     void Copy(BrowserId id) override { Record("Copy", id); }
     void Cut(BrowserId id) override { Record("Cut", id); }
     void ShowPageProperties(BrowserId id) override { Record("ShowPageProperties", id); }
-    void SavePage(BrowserId id) override { Record("SavePage", id); }
+    bool SavePage(BrowserId id, const std::string& path) override {
+        Record("SavePage", id, path);
+        return !saveFails && browsers.count(id) > 0;
+    }
     void Print(BrowserId id) override { Record("Print", id); }
     void PrintPreview(BrowserId id) override { Record("PrintPreview", id); }
     void PageSetup(BrowserId id) override { Record("PageSetup", id); }

@@ -4,17 +4,23 @@
 #include "FakeBrowserControl.h"
 #include "ProgramState.h"
 #include "browser/AppForms.h"
+#include "browser/PageHandlers.h"
 #include "browser/frmWB.h"
 #include "core/CRegSettings.h"
 #include "core/DataPaths.h"
 #include "core/TextFiles.h"
+#include "core/modMain.h"
+#include "downloads/DownloadFolder.h"
 #include "kiosk/Timers.h"
 #include "options/OptionGlobals.h"
+#include "options/frmOptions.h"
 #include "popups/BlockCopy.h"
 #include "popups/PopupCopy.h"
 #include "popups/frmPopUpBlocker.h"
 #include "popups/frmPopup.h"
 #include "popups/frmPopup2.h"
+#include "winctl/MessageBox.h"
+#include "winctl/SaveFileDialog.h"
 
 namespace vz {
 namespace {
@@ -216,6 +222,69 @@ TEST_F(PopupWindowsTest, ThePopupWindow) {
     popup_->event(reinterpret_cast<GdkEvent*>(&event));
     EXPECT_FALSE(popup_->get_visible());
     EXPECT_EQ(popupControl_.LastCall(), "Navigate 1 about:blank");
+}
+
+TEST_F(PopupWindowsTest, FileSaveAsksTheKiosksDialogForANameInTheDownloadFolder) {
+    frmOptions options(Paths().options, state_.Dir().Path().string());
+    options.Form_Load();
+    // A folder that does not exist yet is created, as downloads create it.
+    const std::string folder = (state_.Dir() / "visitor files").string();
+    options.Model().Find("txtDownloadDir", -1)->text = folder;
+    AppForms().options = &options;
+    winctl::ResetDialogSeams();
+
+    popupControl_.browsers[1].title = "Offer: 50% off/today";
+    popupControl_.Clear();
+    winctl::QueueSaveFileDialogAnswer("../../hklm.sqlite");
+    popup_->mnuCommand_Click("mnuSave");
+    ASSERT_EQ(winctl::ShownSaveFileDialogs().size(), 1u);
+    const winctl::ShownSaveFileDialog& shown = winctl::ShownSaveFileDialogs()[0];
+    EXPECT_EQ(shown.title, "Save Web Page");
+    EXPECT_EQ(shown.folder, folder);
+    EXPECT_EQ(shown.suggestedName, "Offer_ 50% off_today.mht");
+    EXPECT_EQ(shown.defaultExtension, ".mht");
+    EXPECT_TRUE(FolderExists(folder));
+    EXPECT_EQ(popupControl_.calls,
+              std::vector<std::string>{"SavePage 1 " + folder + "/_._hklm.sqlite"});
+
+    // Cancel saves nothing; a save that fails says so.
+    popupControl_.Clear();
+    winctl::QueueSaveFileDialogAnswer(std::nullopt);
+    popup_->mnuCommand_Click("mnuSave");
+    EXPECT_TRUE(popupControl_.calls.empty());
+    EXPECT_TRUE(winctl::ShownMessageBoxes().empty());
+    popupControl_.saveFails = true;
+    winctl::QueueSaveFileDialogAnswer("page");
+    winctl::QueueMessageBoxAnswer(mb::kIdOk);
+    popup_->mnuCommand_Click("mnuSave");
+    ASSERT_EQ(winctl::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(winctl::ShownMessageBoxes()[0].text, kSavePageFailedText);
+
+    // The main window's File > Save works the same way on the current tab.
+    mainControl_.browsers[1].title = "Front page";
+    mainControl_.Clear();
+    winctl::QueueSaveFileDialogAnswer("front");
+    wb_->items.at("mnuSave")->activate();
+    EXPECT_EQ(winctl::ShownSaveFileDialogs().back().suggestedName, "Front page.mht");
+    EXPECT_EQ(mainControl_.LastCall(), "SavePage 1 " + folder + "/front.mht");
+
+    // A download folder set to where the kiosk keeps its own files is never offered.
+    for (const std::string& own : {Paths().appFolder, Paths().dataFolder}) {
+        SCOPED_TRACE(own);
+        options.Model().Find("txtDownloadDir", -1)->text = own;
+        winctl::ResetDialogSeams();
+        winctl::QueueSaveFileDialogAnswer("hklm.sqlite");
+        winctl::QueueMessageBoxAnswer(mb::kIdOk);
+        mainControl_.Clear();
+        wb_->items.at("mnuSave")->activate();
+        EXPECT_TRUE(winctl::ShownSaveFileDialogs().empty());
+        ASSERT_EQ(winctl::ShownMessageBoxes().size(), 1u);
+        EXPECT_EQ(winctl::ShownMessageBoxes()[0].text, kSavePageFailedText);
+        EXPECT_TRUE(mainControl_.calls.empty());
+    }
+
+    AppForms().options = nullptr;
+    winctl::ResetDialogSeams();
 }
 
 TEST_F(PopupWindowsTest, ScriptResizesOnlyAShownWindowAndNeverNegatively) {

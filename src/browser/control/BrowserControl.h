@@ -161,7 +161,10 @@ class BrowserControl {
     virtual void Copy(BrowserId id) = 0;
     virtual void Cut(BrowserId id) = 0;
     virtual void ShowPageProperties(BrowserId id) = 0;
-    virtual void SavePage(BrowserId id) = 0;
+    // Writes the page as a web archive (MHTML) to the file at path, replacing what is
+    // there; the window has chosen the path and asked about replacing. False when the page
+    // could not be written.
+    virtual bool SavePage(BrowserId id, const std::string& path) = 0;
     virtual void Print(BrowserId id) = 0;
     virtual void PrintPreview(BrowserId id) = 0;
     virtual void PageSetup(BrowserId id) = 0;

@@ -7,8 +7,8 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace vz {
 
-// The page commands of the browser control (Save, Print Preview, Certificate, page
-// properties) show modal GTK dialogs of their own. With an observer set, a dialog is not
+// The page commands of the browser control (Print Preview, Certificate, page properties)
+// show modal GTK dialogs of their own. With an observer set, a dialog is not
 // run: the observer receives its title and the filled dialog, may read or change it (pick
 // a file name, press a page button), and returns the response the dialog is to give
 // (a GtkResponseType such as GTK_RESPONSE_CANCEL or GTK_RESPONSE_ACCEPT). Tests use it;

@@ -1,6 +1,7 @@
 #include "browser/control/EngineEnvironment.h"
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 
@@ -39,6 +40,29 @@ bool WebSandboxAvailable() {
         return ran && g_spawn_check_wait_status(status, nullptr);
     }();
     return available;
+}
+
+void ConfineUiProcessPrinting() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) {
+        return;
+    }
+    // Set by the application, these win over the desktop's settings files. The back-end
+    // list is read again each time a dialog or a printer search starts. An empty preview
+    // command gives GTK nothing to start.
+    g_object_set(settings, "gtk-print-backends", kPrintBackends, "gtk-print-preview-command",
+                 kPrintPreviewCommand, nullptr);
+}
+
+void WithFilePrinterOnly(const std::function<void()>& body) {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings) {
+        g_object_set(settings, "gtk-print-backends", "file", nullptr);
+    }
+    struct Restore {
+        ~Restore() { ConfineUiProcessPrinting(); }
+    } restore;
+    body();
 }
 
 }  // namespace vz

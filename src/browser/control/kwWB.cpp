@@ -6,6 +6,7 @@
 #include <set>
 
 #include "browser/AddressParser.h"
+#include "browser/control/EngineEnvironment.h"
 #include "browser/control/kwWBPrivate.h"
 #include "core/modMain.h"
 
@@ -75,6 +76,7 @@ const char* kNoScrollBarsCss =
 
 void ConfigureEngine(const EngineOptions& options) {
     Globals().options = options;
+    ConfineUiProcessPrinting();
 }
 
 const EngineOptions& GetEngineOptions() {

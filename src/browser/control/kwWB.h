@@ -72,7 +72,7 @@ class kwWB : public BrowserControl {
     void Copy(BrowserId id) override;
     void Cut(BrowserId id) override;
     void ShowPageProperties(BrowserId id) override;
-    void SavePage(BrowserId id) override;
+    bool SavePage(BrowserId id, const std::string& path) override;
     void Print(BrowserId id) override;
     void PrintPreview(BrowserId id) override;
     void PageSetup(BrowserId id) override;

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "browser/control/EngineEnvironment.h"
 #include "browser/control/kwWBPrivate.h"
 #include "core/TextCodec.h"
 #include "downloads/StatusTexts.h"
@@ -604,8 +605,13 @@ gboolean OnShowNotification(WebKitWebView*, WebKitNotification*, gpointer) {
 }
 
 gboolean OnPrintRequested(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
-    // window.print() in silent mode prints nothing and shows nothing.
-    return ImplOf(data)->settings.silent ? TRUE : FALSE;
+    // window.print() in silent mode prints nothing and shows nothing. Otherwise the engine
+    // shows its print dialog, which offers printers only.
+    if (ImplOf(data)->settings.silent) {
+        return TRUE;
+    }
+    ConfineUiProcessPrinting();
+    return FALSE;
 }
 
 gboolean OnContextMenuCb(WebKitWebView* view, WebKitContextMenu*, GdkEvent* event,

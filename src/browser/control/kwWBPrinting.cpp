@@ -1,5 +1,5 @@
-// Page commands of the browser control that show dialogs: page setup, print, print
-// preview, save, certificate and page properties.
+// Page commands of the browser control that show dialogs or write files: page setup,
+// print, print preview, save, certificate and page properties.
 
 #include <poppler.h>
 #include <unistd.h>
@@ -9,11 +9,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "browser/control/EngineDialogs.h"
+#include "browser/control/EngineEnvironment.h"
 #include "browser/control/kwWBPrivate.h"
+#include "core/TextFiles.h"
 
 namespace vz {
 
@@ -219,7 +220,9 @@ bool PrintToPdf(kwWB::Impl& impl, WebKitWebView* view, const std::string& path) 
             (*static_cast<std::shared_ptr<PrintJobResult>*>(data))->finished = true;
         }),
         new std::shared_ptr<PrintJobResult>(result), destroyHolder, GConnectFlags(0));
-    webkit_print_operation_print(operation.get());
+    // The engine finds "Print to File" in this process when the job starts; visitors' print
+    // dialogs never offer it.
+    WithFilePrinterOnly([&] { webkit_print_operation_print(operation.get()); });
     if (!WaitUntil([&] { return result->finished; }, kPrintToFileTimeoutMs)) {
         KeepUntilFinished(operation.get());
         return false;
@@ -350,40 +353,6 @@ int RunPreviewDialog(GtkWindow* owner, const std::string& path) {
     return response;
 }
 
-// A file name from a page title: characters that file systems or other programs refuse
-// become "_", and the name is kept short enough for any file system.
-std::string SuggestedFileName(const std::string& title) {
-    GCharPtr valid(g_utf8_make_valid(title.c_str(), static_cast<gssize>(title.size())));
-    std::string name;
-    for (const char* p = valid.get(); *p; p = g_utf8_next_char(p)) {
-        const gunichar c = g_utf8_get_char(p);
-        const bool reserved =
-            c < 0x80 &&
-            std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos;
-        if (c < 0x20 || c == 0x7f || reserved) {
-            name += '_';
-        } else {
-            name.append(p, g_utf8_next_char(p) - p);
-        }
-    }
-    const auto first = name.find_first_not_of(" .");
-    const auto last = name.find_last_not_of(" .");
-    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
-    constexpr std::size_t kMaxBytes = 200;
-    if (name.size() > kMaxBytes) {
-        // Cut at a character boundary.
-        std::size_t cut = kMaxBytes;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
-            --cut;
-        }
-        name.resize(cut);
-    }
-    if (name.empty()) {
-        name = "Untitled";
-    }
-    return name + ".mht";
-}
-
 struct AsyncDone {
     bool done = false;
     bool ok = false;
@@ -450,6 +419,7 @@ void kwWB::PageSetup(BrowserId id) {
         return;
     }
     GtkPrintSettings* settings = EnsurePrintSettings(*impl_);
+    ConfineUiProcessPrinting();
     // The dialog hands back a new page setup, a copy of the old one when cancelled.
     impl_->pageSetup = GObjectPtr<GtkPageSetup>::Adopt(
         gtk_print_run_page_setup_dialog(OwnerWindow(*impl_), impl_->pageSetup.get(), settings));
@@ -465,6 +435,7 @@ void kwWB::Print(BrowserId id) {
     if (impl_->pageSetup) {
         webkit_print_operation_set_page_setup(operation.get(), impl_->pageSetup.get());
     }
+    ConfineUiProcessPrinting();
     const WebKitPrintOperationResponse response =
         webkit_print_operation_run_dialog(operation.get(), OwnerWindow(*impl_));
     if (response != WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
@@ -500,57 +471,58 @@ void kwWB::PrintPreview(BrowserId id) {
     }
 }
 
-void kwWB::SavePage(BrowserId id) {
+bool kwWB::SavePage(BrowserId id, const std::string& path) {
     Browser* b = impl_->Find(id);
-    if (!b || !b->view) {
-        return;
+    if (!b || !b->view || path.empty()) {
+        return false;
     }
-    // The document's own title: the view's title property can lag behind a page that
-    // has just loaded.
-    const char* viewTitle = webkit_web_view_get_title(b->view);
-    std::string title = viewTitle ? viewTitle : "";
-    if (std::optional<DocumentObject> doc = Document(id)) {
-        title = doc->title;
-    }
-    b = impl_->Find(id);
-    if (!b || !b->view) {
-        return;
-    }
-    DialogPtr dialog = AdoptDialog(gtk_file_chooser_dialog_new(
-        "Save Web Page", OwnerWindow(*impl_), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-        GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr));
-    gtk_window_set_modal(GTK_WINDOW(dialog.get()), TRUE);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog.get()), GTK_RESPONSE_ACCEPT);
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
-    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    gtk_file_chooser_set_current_name(chooser, SuggestedFileName(title).c_str());
-    if (RunDialog(dialog.get()) != GTK_RESPONSE_ACCEPT) {
-        return;
-    }
-    auto file = GObjectPtr<GFile>::Adopt(gtk_file_chooser_get_file(chooser));
-    dialog.reset();
-    // The browser may have gone while the dialog was open.
-    b = impl_->Find(id);
-    if (!file || !b || !b->view) {
-        return;
-    }
-    auto result = std::make_shared<AsyncDone>();
-    webkit_web_view_save_to_file(
-        b->view, file.get(), WEBKIT_SAVE_MODE_MHTML, nullptr,
+    // The engine hands the page over as a stream; the file is written here, atomically, so
+    // that a replaced file is never left half written and a link in its place is replaced
+    // rather than followed.
+    struct SaveResult {
+        bool done = false;
+        std::optional<std::string> bytes;
+    };
+    auto result = std::make_shared<SaveResult>();
+    webkit_web_view_save(
+        b->view, WEBKIT_SAVE_MODE_MHTML, nullptr,
         +[](GObject* source, GAsyncResult* res, gpointer data) {
-            std::unique_ptr<std::shared_ptr<AsyncDone>> holder(
-                static_cast<std::shared_ptr<AsyncDone>*>(data));
+            std::unique_ptr<std::shared_ptr<SaveResult>> holder(
+                static_cast<std::shared_ptr<SaveResult>*>(data));
             GError* error = nullptr;
-            (*holder)->ok =
-                webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), res, &error);
+            auto stream = GObjectPtr<GInputStream>::Adopt(
+                webkit_web_view_save_finish(WEBKIT_WEB_VIEW(source), res, &error));
+            if (stream) {
+                std::string bytes;
+                char buffer[64 * 1024];
+                gssize n = 0;
+                while ((n = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr,
+                                                &error)) > 0) {
+                    bytes.append(buffer, static_cast<std::size_t>(n));
+                }
+                if (n == 0) {
+                    (*holder)->bytes = std::move(bytes);
+                }
+            }
             if (error) {
                 g_warning("Save page: %s", error->message);
                 g_clear_error(&error);
             }
             (*holder)->done = true;
         },
-        new std::shared_ptr<AsyncDone>(result));
-    WaitUntil([&] { return result->done; }, kSaveTimeoutMs);
+        new std::shared_ptr<SaveResult>(result));
+    if (!WaitUntil([&] { return result->done; }, kSaveTimeoutMs) || !result->bytes ||
+        result->bytes->empty()) {
+        return false;
+    }
+    // An atomic write goes through a link to the file it names; here the link itself is
+    // what gets replaced.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)) &&
+        !std::filesystem::remove(path, ec)) {
+        return false;
+    }
+    return AtomicWriteFile(path, *result->bytes);
 }
 
 void kwWB::ShowCertificate(BrowserId id) {
