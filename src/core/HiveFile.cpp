@@ -148,11 +148,15 @@ std::string ReasonForError(sqlite3* db, int rc) {
     }
 }
 
-// "file:" URI of a path, for opening with URI parameters.
+// "file:" URI of a path, for opening with URI parameters. The path is made absolute and
+// plain first: a path starting with two slashes would otherwise name a host.
 std::string FileUri(const fs::path& file) {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    std::error_code ec;
+    fs::path absolute = fs::absolute(file, ec);
+    absolute = ec ? file : absolute.lexically_normal();
     std::string uri = "file:";
-    for (const unsigned char c : file.string()) {
+    for (const unsigned char c : absolute.string()) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                            (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' || c == '_' ||
                            c == '~';
