@@ -15,6 +15,7 @@
 #include "browser/control/EngineEnvironment.h"
 #include "browser/control/kwWB.h"
 #include "browser/frmWB.h"
+#include "core/CRegSettings.h"
 #include "core/DataPaths.h"
 #include "core/modMain.h"
 #include "kiosk/Lockdown.h"
@@ -102,6 +103,9 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
     try {
         kit = std::make_unique<Gtk::Main>(argc, argv);
         winctl::InstallCoreMessageBox();
+        // A damaged settings file is reported before anything reads a setting; the kiosk
+        // then runs from the last good copy (or the built-in settings) and saves nothing.
+        ReportDamagedSettings();
         EnsureDataFolder(appFolder);
         SetPaths(MakeDataPaths(appFolder));
 

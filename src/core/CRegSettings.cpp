@@ -1,7 +1,10 @@
 #include "core/CRegSettings.h"
 
+#include <cstdio>
+
 #include "core/BuildSettings.h"
 #include "core/TextCodec.h"
+#include "core/modMain.h"
 
 namespace vz {
 
@@ -175,6 +178,22 @@ CRegSettings& Settings() {
         store.settings = std::make_unique<CRegSettings>(std::make_shared<Hive>(store.file));
     }
     return *store.settings;
+}
+
+bool ReportDamagedSettings() {
+    Hive& hive = Settings().GetHive();
+    if (!hive.Damaged()) {
+        return false;
+    }
+    std::string text = hive.StateDescription();
+    if (hive.State() == HiveState::DamagedWithoutCopy) {
+        text += " The administrator login stays closed.";
+    }
+    std::fprintf(stderr, "vavivizodure: %s\n", text.c_str());
+    std::fflush(stderr);
+    CoreMessageBox(text, mb::kOk | mb::kIconExclamation | mb::kSystemModal,
+                   "Settings file damaged");
+    return true;
 }
 
 }  // namespace vz

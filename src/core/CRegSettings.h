@@ -14,8 +14,9 @@ namespace vz {
 
 // The one class through which the program reads and writes machine settings. Every
 // failure becomes a plain result (false, the caller's default, or nothing); it never
-// raises and never shows a message. A hive that cannot be opened or written behaves as
-// a registry without rights.
+// raises and never shows a message. A hive that cannot be written (no rights, or a damaged
+// settings file) behaves as a registry without rights; a damaged one reads from its last
+// good copy.
 class CRegSettings {
   public:
     explicit CRegSettings(std::shared_ptr<Hive> hive);
@@ -75,5 +76,10 @@ inline constexpr const char* kExplorerPoliciesKey =
 // instance, so the next use opens that file.
 void SetSettingsHiveFile(const std::filesystem::path& file);
 CRegSettings& Settings();
+
+// For start-up: when the shared settings file is damaged, says so in a box and on standard
+// error (the journal keeps it) and returns true. The kiosk then runs from the last good
+// copy, or with the built-in settings and the administrator login closed.
+bool ReportDamagedSettings();
 
 }  // namespace vz

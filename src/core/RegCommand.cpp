@@ -57,6 +57,30 @@ constexpr std::string_view kUsage =
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 constexpr char kLowerHex[] = "0123456789abcdef";
 
+// A damaged settings file is never written. Reads come from its last good copy, which
+// the administrator is told about, so that an export made now is known to be that copy.
+std::string DamageSentence(Hive& hive) {
+    return "The settings file " + hive.File().string() + " cannot be read: " + hive.DamageReason() +
+           ".";
+}
+
+std::string ReadWarning(Hive& hive) {
+    std::string text = "WARNING: " + DamageSentence(hive);
+    if (hive.State() == HiveState::DamagedFromCopy) {
+        text += " Reading its last good copy " + hive.LastGoodFile().string() + " instead.";
+    } else {
+        text += " Its last good copy " + hive.LastGoodFile().string() +
+                " cannot serve either: " + hive.CopyProblem() + ".";
+    }
+    return text;
+}
+
+std::string WriteRefusal(Hive& hive) {
+    return "ERROR: " + DamageSentence(hive) +
+           " Nothing was changed; repair it first (see \"Settings file damaged\" in the "
+           "README).";
+}
+
 int Fail(std::ostream& err, std::string_view message) {
     err << message << '\n';
     return 1;
@@ -449,6 +473,13 @@ int Add(Hive& hive, const std::vector<std::string>& args, std::ostream& out, std
     if (!key) {
         return Fail(err, kInvalidKeyName);
     }
+    if (const auto problem = Hive::KeyLimitProblem(*key)) {
+        return Fail(err, "ERROR: Invalid key name: " + *problem + ".");
+    }
+    const std::string name = parsed->Argument("v").value_or("");
+    if (const auto problem = Hive::ValueNameLimitProblem(name)) {
+        return Fail(err, "ERROR: Invalid value name: " + *problem + ".");
+    }
     const auto type = TypeOfName(parsed->Argument("t").value_or("REG_SZ"));
     const auto data = type ? DataForAdd(*type, parsed->Argument("d").value_or("")) : std::nullopt;
     if (!data) {
@@ -458,7 +489,6 @@ int Add(Hive& hive, const std::vector<std::string>& args, std::ostream& out, std
     if (!hasValue) {
         return hive.CreateKey(*key) ? Succeed(out) : Fail(err, kAccessDenied);
     }
-    const std::string name = parsed->Argument("v").value_or("");
     if (!parsed->Has("f")) {
         if (const auto existing = hive.QueryValue(*key, name)) {
             if (!Confirm(
@@ -512,12 +542,21 @@ int Delete(Hive& hive, const std::vector<std::string>& args, std::ostream& out, 
                        " (Yes/No)? ")) {
             return 0;
         }
-        for (const RegValue& value : hive.EnumValues(*stored).value_or(std::vector<RegValue>{})) {
+        const auto values = hive.EnumValues(*stored).value_or(std::vector<RegValue>{});
+        if (values.empty()) {
+            return Succeed(out);
+        }
+        // All values go, or none: one transaction.
+        Hive::Batch batch(hive);
+        if (!batch.Open()) {
+            return Fail(err, kAccessDenied);
+        }
+        for (const RegValue& value : values) {
             if (!hive.DeleteValue(*stored, value.name)) {
                 return Fail(err, kAccessDenied);
             }
         }
-        return Succeed(out);
+        return batch.Commit() ? Succeed(out) : Fail(err, kAccessDenied);
     }
     // The hive root holds everything the program knows; it cannot go as a whole.
     if (stored->empty()) {
@@ -593,6 +632,14 @@ int RunRegCommand(Hive& hive, const std::vector<std::string>& args, std::ostream
     }
     try {
         const std::string operation = ToLower(args[0]);
+        const bool writes = operation == "add" || operation == "delete" || operation == "import";
+        const bool reads = operation == "query" || operation == "export";
+        if ((writes || reads) && hive.Damaged()) {
+            if (writes) {
+                return Fail(err, WriteRefusal(hive));
+            }
+            err << ReadWarning(hive) << '\n';
+        }
         if (operation == "query") {
             return Query(hive, args, out, err);
         }

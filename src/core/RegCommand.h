@@ -21,6 +21,10 @@ namespace vz {
 // args are the words after "reg". Results and questions go to out, answers to questions
 // ("Yes"/"No") come from in, errors go to err as one line. Returns the exit status: 0 on
 // success (a question answered with No included), 1 on any error.
+//
+// A damaged hive file is never written: add, delete and import fail with one "ERROR: ..."
+// line, and query and export read the last good copy after one "WARNING: ..." line on err.
+// Names beyond the registry's limits are refused before anything is written.
 int RunRegCommand(Hive& hive, const std::vector<std::string>& args, std::ostream& out,
                   std::ostream& err, std::istream& in);
 

@@ -227,26 +227,28 @@ std::optional<std::string> ParseQuoted(std::string_view text, std::string_view& 
     return std::nullopt;
 }
 
-// Applies the lines of one file; holds the key that value lines belong to.
-class RegImporter {
-  public:
-    explicit RegImporter(Hive& hive) : hive_(hive) {}
-
-    // Empty on success, otherwise the message.
-    std::optional<std::string> ApplyKeyLine(std::string_view line, std::size_t lineNumber);
-    std::optional<std::string> ApplyValueLine(std::string_view line, std::size_t lineNumber);
-
-  private:
-    Hive& hive_;
-    std::optional<std::string> currentKey_;
+// One change a .reg file asks for. Value changes belong to the key of the last key line
+// before them.
+struct RegChange {
+    enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
+    Kind kind = Kind::CreateKey;
+    std::string key;   // key changes: the normalized path
+    std::string name;  // value changes
+    std::uint32_t type = REG_NONE;
+    Bytes data;
 };
 
-constexpr std::string_view kAccessError = "Error accessing the registry.";
+// Why a line cannot be applied. A line that breaks the registry's name limits refuses the
+// whole file; any other fault stops the import at that line.
+struct LineFault {
+    std::string message;
+    bool limit = false;
+};
 
-std::optional<std::string> RegImporter::ApplyKeyLine(std::string_view line,
-                                                     std::size_t lineNumber) {
+std::optional<LineFault> ParseKeyLine(std::string_view line, std::size_t lineNumber,
+                                      RegChange& change) {
     if (line.size() < 2 || line.back() != ']') {
-        return LineMessage(lineNumber, "the key line has no closing bracket.");
+        return LineFault{LineMessage(lineNumber, "the key line has no closing bracket.")};
     }
     std::string_view name = line.substr(1, line.size() - 2);
     const bool remove = name.starts_with('-');
@@ -256,87 +258,80 @@ std::optional<std::string> RegImporter::ApplyKeyLine(std::string_view line,
     const bool inHklm = StartsWithNoCase(name, kHklmRootName) &&
                         (name.size() == kHklmRootName.size() || name[kHklmRootName.size()] == '\\');
     if (!inHklm) {
-        return LineMessage(lineNumber, "the key " + std::string(name) + " is not under " +
-                                           std::string(kHklmRootName) + ".");
+        return LineFault{LineMessage(lineNumber, "the key " + std::string(name) + " is not under " +
+                                                     std::string(kHklmRootName) + ".")};
     }
-    const auto path = Hive::NormalizeKey(name.substr(kHklmRootName.size()));
+    auto path = Hive::NormalizeKey(name.substr(kHklmRootName.size()));
     if (!path) {
-        return LineMessage(lineNumber, "the key name " + std::string(name) + " is not valid.");
+        return LineFault{
+            LineMessage(lineNumber, "the key name " + std::string(name) + " is not valid.")};
     }
-    currentKey_.reset();
-    if (remove) {
-        if (path->empty()) {
-            return LineMessage(lineNumber, "the root key cannot be deleted.");
-        }
-        // Deleting a key that is not there is no error, as in regedit.
-        if (hive_.KeyExists(*path) && !hive_.DeleteTree(*path)) {
-            return std::string(kAccessError);
-        }
-        return std::nullopt;
+    if (const auto problem = Hive::KeyLimitProblem(*path)) {
+        return LineFault{LineMessage(lineNumber, *problem + "."), true};
     }
-    if (!hive_.CreateKey(*path)) {
-        return std::string(kAccessError);
+    if (remove && path->empty()) {
+        return LineFault{LineMessage(lineNumber, "the root key cannot be deleted.")};
     }
-    currentKey_ = *path;
+    change.kind = remove ? RegChange::Kind::DeleteKey : RegChange::Kind::CreateKey;
+    change.key = std::move(*path);
     return std::nullopt;
 }
 
-std::optional<std::string> RegImporter::ApplyValueLine(std::string_view line,
-                                                       std::size_t lineNumber) {
-    std::string name;
+std::optional<LineFault> ParseValueLine(std::string_view line, std::size_t lineNumber,
+                                        bool afterKey, RegChange& change) {
     std::string_view rest;
     if (line.front() == '@') {
         rest = line.substr(1);
     } else if (auto quoted = ParseQuoted(line, rest)) {
-        name = std::move(*quoted);
+        change.name = std::move(*quoted);
     } else {
-        return LineMessage(lineNumber, "the value name has no closing quote.");
+        return LineFault{LineMessage(lineNumber, "the value name has no closing quote.")};
+    }
+    if (const auto problem = Hive::ValueNameLimitProblem(change.name)) {
+        return LineFault{LineMessage(lineNumber, *problem + "."), true};
     }
     rest = TrimLeft(rest);
     if (!rest.starts_with('=')) {
-        return LineMessage(lineNumber, "'=' is missing after the value name.");
+        return LineFault{LineMessage(lineNumber, "'=' is missing after the value name.")};
     }
     rest = TrimLeft(rest.substr(1));
-    if (!currentKey_) {
-        return LineMessage(lineNumber, "the value does not follow a key line.");
+    if (!afterKey) {
+        return LineFault{LineMessage(lineNumber, "the value does not follow a key line.")};
     }
-    const std::string& key = *currentKey_;
 
     if (rest == "-") {
-        if (hive_.QueryValue(key, name) && !hive_.DeleteValue(key, name)) {
-            return std::string(kAccessError);
-        }
+        change.kind = RegChange::Kind::DeleteValue;
         return std::nullopt;
     }
-
-    std::uint32_t type = REG_NONE;
-    Bytes data;
-    const auto badData = [&] { return LineMessage(lineNumber, "the value data is not valid."); };
+    change.kind = RegChange::Kind::SetValue;
+    const auto badData = [&] {
+        return LineFault{LineMessage(lineNumber, "the value data is not valid.")};
+    };
     if (rest.starts_with('"')) {
         std::string_view after;
         auto text = ParseQuoted(rest, after);
         if (!text || !TrimLeft(after).empty()) {
             return badData();
         }
-        type = REG_SZ;
-        data.assign(text->begin(), text->end());
-        data.push_back(0);
+        change.type = REG_SZ;
+        change.data.assign(text->begin(), text->end());
+        change.data.push_back(0);
     } else if (StartsWithNoCase(rest, "dword:")) {
         const auto number = ParseHexNumber(rest.substr(6), 8);
         if (!number) {
             return badData();
         }
-        type = REG_DWORD;
+        change.type = REG_DWORD;
         for (int shift = 0; shift < 32; shift += 8) {
-            data.push_back(static_cast<std::uint8_t>(*number >> shift));
+            change.data.push_back(static_cast<std::uint8_t>(*number >> shift));
         }
     } else if (StartsWithNoCase(rest, "hex:")) {
         auto bytes = ParseHexList(rest.substr(4));
         if (!bytes) {
             return badData();
         }
-        type = REG_BINARY;
-        data = std::move(*bytes);
+        change.type = REG_BINARY;
+        change.data = std::move(*bytes);
     } else if (StartsWithNoCase(rest, "hex(")) {
         const auto close = rest.find("):");
         const auto number = close == std::string_view::npos
@@ -346,12 +341,51 @@ std::optional<std::string> RegImporter::ApplyValueLine(std::string_view line,
         if (!bytes) {
             return badData();
         }
-        type = *number;
-        data = std::move(*bytes);
+        change.type = *number;
+        change.data = std::move(*bytes);
     } else {
         return badData();
     }
-    if (!hive_.SetValue(key, name, type, data)) {
+    return std::nullopt;
+}
+
+constexpr std::string_view kAccessError = "Error accessing the registry.";
+
+// Applies the changes in one transaction. On any refused write nothing stays applied.
+std::optional<std::string> ApplyChanges(Hive& hive, const std::vector<RegChange>& changes) {
+    if (changes.empty()) {
+        return std::nullopt;
+    }
+    Hive::Batch batch(hive);
+    if (!batch.Open()) {
+        return std::string(kAccessError);
+    }
+    const std::string* key = nullptr;
+    for (const RegChange& change : changes) {
+        bool ok = true;
+        switch (change.kind) {
+            case RegChange::Kind::CreateKey:
+                ok = hive.CreateKey(change.key);
+                key = &change.key;
+                break;
+            case RegChange::Kind::DeleteKey:
+                // Deleting a key that is not there is no error, as in regedit.
+                ok = !hive.KeyExists(change.key) || hive.DeleteTree(change.key);
+                key = nullptr;
+                break;
+            case RegChange::Kind::SetValue:
+                ok = key && hive.SetValue(*key, change.name, change.type, change.data);
+                break;
+            case RegChange::Kind::DeleteValue:
+                ok = key &&
+                     (!hive.QueryValue(*key, change.name) || hive.DeleteValue(*key, change.name));
+                break;
+        }
+        if (!ok) {
+            return std::string(kAccessError);
+        }
+    }
+    if (!batch.Commit()) {
         return std::string(kAccessError);
     }
     return std::nullopt;
@@ -428,29 +462,50 @@ RegImportResult ImportRegFile(Hive& hive, std::string_view fileBytes) {
         return {false, "The specified file is not a registry script."};
     }
 
-    RegImporter importer(hive);
+    // The whole file is read first: a name beyond the registry's limits anywhere refuses
+    // it before anything is written. Otherwise the changes up to the first faulty line are
+    // applied, in one transaction, and the import stops there, as regedit stops.
+    std::vector<RegChange> changes;
+    std::optional<std::string> stop;
+    bool afterKey = false;
     for (std::size_t i = 1; i < lines.size();) {
         const std::size_t lineNumber = i + 1;
         std::string line(TrimRight(TrimLeft(lines[i++])));
         if (line.empty() || line.front() == ';') {
             continue;
         }
-        std::optional<std::string> failure;
+        RegChange change;
+        std::optional<LineFault> fault;
         if (line.front() == '[') {
-            failure = importer.ApplyKeyLine(line, lineNumber);
+            fault = ParseKeyLine(line, lineNumber, change);
+            afterKey = !fault && change.kind == RegChange::Kind::CreateKey;
         } else if (line.front() == '"' || line.front() == '@') {
             // A backslash at the end continues a long hex list on the next line.
             while (line.ends_with('\\') && i < lines.size()) {
                 line.pop_back();
                 line += TrimRight(TrimLeft(lines[i++]));
             }
-            failure = importer.ApplyValueLine(line, lineNumber);
+            fault = ParseValueLine(line, lineNumber, afterKey, change);
         } else {
-            failure = LineMessage(lineNumber, "the line is not a key or a value.");
+            fault = LineFault{LineMessage(lineNumber, "the line is not a key or a value.")};
         }
-        if (failure) {
-            return {false, std::move(*failure)};
+        if (fault && fault->limit) {
+            return {false, fault->message + " Nothing was imported."};
         }
+        if (stop) {
+            continue;
+        }
+        if (fault) {
+            stop = std::move(fault->message);
+            continue;
+        }
+        changes.push_back(std::move(change));
+    }
+    if (auto failure = ApplyChanges(hive, changes)) {
+        return {false, std::move(*failure)};
+    }
+    if (stop) {
+        return {false, std::move(*stop)};
     }
     return {};
 }

@@ -47,10 +47,11 @@ struct RegImportResult {
     std::string message;
 };
 
-// Applies a .reg file (UTF-16LE with byte order mark, or UTF-8/ASCII text) to the hive,
-// line by line. The first faulty line stops the import; what the lines before it did
-// stays applied, as with regedit, because the hive has no transaction spanning several
-// writes.
+// Applies a .reg file (UTF-16LE with byte order mark, or UTF-8/ASCII text) to the hive.
+// The whole file is checked first: a key or value name beyond the registry's limits
+// anywhere refuses the file, and nothing is written. Otherwise the lines are applied in
+// one transaction; the first faulty line stops the import, and what the lines before it
+// did stays applied, as with regedit. A write the hive refuses undoes the whole import.
 RegImportResult ImportRegFile(Hive& hive, std::string_view fileBytes);
 
 }  // namespace vz

@@ -15,6 +15,14 @@ constexpr const char* kPasswordValue = "PASSWORD";
 constexpr const char* kDefaultUrlValue = "URL_DEFALT";
 constexpr const char* kHashPrefix = "$argon2id$";
 
+// With the settings file damaged and no last good copy, nothing tells what the
+// administrator's password is. The factory password must not open the configuration then:
+// whoever damaged the file would have reset the password. The login stays closed until
+// the file is repaired. Asked after each read, since a read can be what finds the damage.
+bool LoginClosed(CRegSettings& settings) {
+    return settings.GetHive().State() == HiveState::DamagedWithoutCopy;
+}
+
 bool SodiumReady() {
     static const bool ready = sodium_init() >= 0;
     return ready;
@@ -71,7 +79,7 @@ bool CheckAdminPassword(const std::string& typed) {
         CRegSettings& settings = Settings();
         const std::string factory = FactoryAdminPassword();
         std::string stored = settings.GetRunSetting(kSettingsKey, kPasswordValue, factory);
-        if (!VerifyPassword(stored, typed)) {
+        if (LoginClosed(settings) || !VerifyPassword(stored, typed)) {
             return false;
         }
         // Only a value actually stored in plain text is replaced; an absent value means
@@ -93,7 +101,7 @@ bool IsDefaultAdminPassword() {
         settings.AppName(kSettingsAppName);
         const std::string factory = FactoryAdminPassword();
         std::string stored = settings.GetSetting("", kPasswordValue, factory);
-        return VerifyPassword(stored, factory);
+        return !LoginClosed(settings) && VerifyPassword(stored, factory);
     });
 }
 

@@ -14,10 +14,12 @@ std::string FactoryAdminPassword();
 std::string KioskHomeUrl();
 
 // True when the typed password is the administrator's. A password stored in plain text by
-// an older install is accepted and replaced by its hash on the first correct entry.
+// an older install is accepted and replaced by its hash on the first correct entry. False
+// for every entry while the settings file is damaged and has no last good copy.
 bool CheckAdminPassword(const std::string& typed);
 // True while the administrator has not changed the factory password (also when nothing
-// is stored).
+// is stored). False while the settings file is damaged and has no last good copy, so that
+// nobody is offered to set a new password in place of the unknown one.
 bool IsDefaultAdminPassword();
 // Stores the password as an Argon2id hash. False when the hash or the write failed.
 bool SaveAdminPassword(const std::string& password);

@@ -6,6 +6,7 @@ Usage: reg_command_test.py PATH-TO-vavivizodure
 """
 
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -197,6 +198,65 @@ class RegCommandTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.app, "hklm.sqlite")))
         self.assertEqual(self.reg("query", TIMER_KEY).returncode, 1)
         self.assertEqual(self.reg("query", TIMER_KEY, registry=other).returncode, 0)
+
+    def test_import_of_a_key_nested_too_deep_changes_nothing(self):
+        self.ok("add", TIMER_KEY, "/v", "URL_DEFALT", "/d", "http://127.0.0.1:8080/", "/f")
+        hive = os.path.join(self.app, "hklm.sqlite")
+        with open(hive, "rb") as f:
+            before = f.read()
+        deep = os.path.join(self.app, "deep.reg")
+        with open(deep, "w", encoding="utf-8", newline="") as f:
+            f.write(
+                "Windows Registry Editor Version 5.00\r\n\r\n"
+                "[HKEY_LOCAL_MACHINE\\Software\\Before]\r\n"
+                '"A"="1"\r\n'
+                "[HKEY_LOCAL_MACHINE" + "\\k" * 20000 + "]\r\n"
+                '"B"="2"\r\n'
+            )
+        result = self.reg("import", deep)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(
+            result.stderr.decode(),
+            "ERROR: Line 5: the key is nested deeper than 512 levels. Nothing was imported.\n",
+        )
+        with open(hive, "rb") as f:
+            self.assertEqual(f.read(), before)
+        self.assertEqual(self.reg("query", r"HKLM\Software\Before").returncode, 1)
+
+    def test_a_damaged_hive_is_read_from_its_last_good_copy_and_never_written(self):
+        self.ok("add", TIMER_KEY, "/v", "PASSWORD", "/d", "secret6", "/f")
+        self.ok("add", TIMER_KEY, "/v", "URL_DEFALT", "/d", "http://127.0.0.1:8080/", "/f")
+        hive = os.path.join(self.app, "hklm.sqlite")
+        copy = hive + ".lastgood"
+        junk = random.Random(7).randbytes(os.path.getsize(hive))
+        with open(hive, "wb") as f:
+            f.write(junk)
+        with open(copy, "rb") as f:
+            copy_bytes = f.read()
+
+        query = self.reg("query", TIMER_KEY, "/v", "URL_DEFALT")
+        self.assertEqual(query.returncode, 0, query.stderr)
+        self.assertEqual(
+            query.stdout.decode(), f"\n{TIMER_FULL}\n    URL_DEFALT    REG_SZ    http://127.0.0.1:8080/\n\n"
+        )
+        warning = query.stderr.decode().splitlines()
+        self.assertEqual(len(warning), 1)
+        self.assertTrue(warning[0].startswith(f"WARNING: The settings file {hive} cannot be read"))
+        self.assertIn(copy, warning[0])
+
+        added = self.reg("add", TIMER_KEY, "/v", "URL_DEFALT", "/d", "http://elsewhere/", "/f")
+        self.assertEqual(added.returncode, 1)
+        self.assertEqual(added.stdout, b"")
+        error = added.stderr.decode().splitlines()
+        self.assertEqual(len(error), 1)
+        self.assertTrue(error[0].startswith(f"ERROR: The settings file {hive} cannot be read"))
+
+        with open(hive, "rb") as f:
+            self.assertEqual(f.read(), junk)
+        with open(copy, "rb") as f:
+            self.assertEqual(f.read(), copy_bytes)
+        self.assertEqual(sorted(os.listdir(self.app)), ["hklm.sqlite", "hklm.sqlite.lastgood"])
 
 
 def main():

@@ -62,6 +62,73 @@ TEST(HiveTest, KeyPathsAreNormalized) {
     EXPECT_FALSE(Hive::NormalizeKey("Software\\\\A"));
 }
 
+std::string Repeat(std::string_view piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+// "L\L\...": a key nested that many levels below the root.
+std::string Nested(std::size_t levels) {
+    return "L" + Repeat("\\L", levels - 1);
+}
+
+TEST(HiveTest, NamesKeepTheRegistryLimits) {
+    const struct Case {
+        const char* what;
+        std::string key;
+        std::string name;
+        bool fits;
+    } cases[] = {
+        {"key part of 255 characters", "S\\" + std::string(255, 'k'), "v", true},
+        {"key part of 256 characters", "S\\" + std::string(256, 'k'), "v", false},
+        // Characters, not bytes, as Windows counts them: UTF-16 units.
+        {"255 two-byte characters", "S\\" + Repeat("\xC3\xA9", 255), "v", true},
+        {"128 characters outside the BMP", "S\\" + Repeat("\xF0\x9F\x98\x80", 128), "v", false},
+        {"512 levels", Nested(512), "v", true},
+        {"513 levels", Nested(513), "v", false},
+        {"value name of 16383 characters", "S", std::string(16383, 'n'), true},
+        {"value name of 16384 characters", "S", std::string(16384, 'n'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        Hive hive(dir / "h.sqlite");
+        EXPECT_EQ(hive.SetValue(c.key, c.name, REG_SZ, B("1")), c.fits);
+        EXPECT_EQ(hive.QueryValue(c.key, c.name).has_value(), c.fits);
+        EXPECT_EQ(hive.CreateKey(c.key), !Hive::KeyLimitProblem(c.key));
+        EXPECT_EQ(Hive::KeyLimitProblem(c.key).has_value() ||
+                      Hive::ValueNameLimitProblem(c.name).has_value(),
+                  !c.fits);
+    }
+    test::TempDir dir;
+    Hive hive(dir / "h.sqlite");
+    ASSERT_TRUE(hive.CreateKey(Nested(512)));
+    EXPECT_FALSE(hive.CreateKey(Nested(513)));
+    EXPECT_FALSE(hive.SetValue(Nested(513), "v", REG_SZ, B("1")));
+    EXPECT_EQ(hive.EnumSubkeys(Nested(512)), std::vector<std::string>{});
+
+    EXPECT_EQ(Hive::KeyLimitProblem(Nested(513)), "the key is nested deeper than 512 levels");
+    EXPECT_EQ(Hive::KeyLimitProblem("S\\" + std::string(256, 'k')),
+              "a part of the key name is longer than 255 characters");
+    EXPECT_EQ(Hive::ValueNameLimitProblem(std::string(16384, 'n')),
+              "the value name is longer than 16383 characters");
+}
+
+TEST(HiveTest, NewKeysHangFromTheStoredCaseOfTheirFirstExistingParent) {
+    test::TempDir dir;
+    Hive hive(dir / "h.sqlite");
+    ASSERT_TRUE(hive.CreateKey("Software\\Kestralwick"));
+    ASSERT_TRUE(hive.CreateKey("SOFTWARE\\KESTRALWICK\\New\\Deeper"));
+    EXPECT_EQ(hive.StoredKeyPath("software\\kestralwick\\new\\deeper"),
+              "Software\\Kestralwick\\New\\Deeper");
+    EXPECT_EQ(hive.EnumSubkeys("Software\\Kestralwick"), (std::vector<std::string>{"New"}));
+    EXPECT_EQ(hive.EnumSubkeys("Software\\Kestralwick\\New"), (std::vector<std::string>{"Deeper"}));
+    EXPECT_EQ(hive.EnumSubkeys(""), (std::vector<std::string>{"Software"}));
+}
+
 TEST(HiveTest, DeleteKeyRefusesSubkeysAndDeleteTreeTakesAll) {
     test::TempDir dir;
     Hive hive(dir / "h.sqlite");

@@ -467,6 +467,137 @@ TEST_F(RegCommandTest, ImportReportsTheFaultyLine) {
               "ERROR: Error opening the file. There may be a disk or file system error.\n");
 }
 
+TEST_F(RegCommandTest, NamesBeyondTheRegistryLimitsAreRefusedBeforeAnythingIsWritten) {
+    Set(kTimerKey, "URL_DEFALT", REG_SZ, Sz("http://127.0.0.1:8080/"));
+    const auto file = dir_ / "hklm.sqlite";
+    const auto copy = dir_ / "hklm.sqlite.lastgood";
+    const auto nested = [](std::size_t levels) {
+        std::string key = "Software";
+        for (std::size_t i = 1; i < levels; ++i) {
+            key += "\\L";
+        }
+        return key;
+    };
+    const struct Case {
+        const char* what;
+        std::string key;
+        std::string name;
+        std::string problem;  // empty when the names fit
+        bool valueName;
+    } cases[] = {
+        {"key part of 255 characters", "Software\\" + std::string(255, 'k'), "v", "", false},
+        {"key part of 256 characters", "Software\\" + std::string(256, 'k'), "v",
+         "a part of the key name is longer than 255 characters", false},
+        {"512 levels", nested(512), "v", "", false},
+        {"513 levels", nested(513), "v", "the key is nested deeper than 512 levels", false},
+        {"value name of 16383 characters", kTimerKey, std::string(16383, 'n'), "", true},
+        {"value name of 16384 characters", kTimerKey, std::string(16384, 'n'),
+         "the value name is longer than 16383 characters", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string hiveBefore = ReadBytes(file);
+        const std::string copyBefore = ReadBytes(copy);
+        auto added = Run({"add", "HKLM\\" + c.key, "/v", c.name, "/d", "1", "/f"});
+        const std::string reg =
+            "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Before]\r\n"
+            "\"A\"=\"1\"\r\n[HKEY_LOCAL_MACHINE\\" +
+            c.key + "]\r\n\"" + c.name + "\"=\"2\"\r\n";
+        WriteBytes(dir_ / "limits.reg", reg);
+        auto imported = Run({"import", (dir_ / "limits.reg").string()});
+        if (c.problem.empty()) {
+            EXPECT_EQ(added.status, 0) << added.err;
+            EXPECT_EQ(imported.status, 0) << imported.err;
+            EXPECT_EQ(hive_.QueryValue(c.key, c.name)->data, Sz("2"));
+            ASSERT_TRUE(hive_.DeleteTree("Software\\Before"));
+            continue;
+        }
+        EXPECT_EQ(added.status, 1);
+        EXPECT_EQ(added.err, std::string(c.valueName ? "ERROR: Invalid value name: "
+                                                     : "ERROR: Invalid key name: ") +
+                                 c.problem + ".\n");
+        EXPECT_EQ(imported.status, 1);
+        EXPECT_EQ(imported.err, "ERROR: Line " + std::string(c.valueName ? "6" : "5") + ": " +
+                                    c.problem + ". Nothing was imported.\n");
+        EXPECT_FALSE(hive_.KeyExists("Software\\Before"));
+        EXPECT_EQ(ReadBytes(file), hiveBefore);
+        EXPECT_EQ(ReadBytes(copy), copyBefore);
+    }
+
+    // The limits are checked over the whole file first: a faulty line before the name that
+    // breaks them does not get the lines before it applied.
+    WriteBytes(dir_ / "late.reg",
+               "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Before]\n\"A\"=\"1\"\n"
+               "\"Bad\"=dword:xyz\n[HKEY_LOCAL_MACHINE\\" +
+                   nested(513) + "]\n");
+    auto late = Run({"import", (dir_ / "late.reg").string()});
+    EXPECT_EQ(late.err,
+              "ERROR: Line 5: the key is nested deeper than 512 levels. Nothing was "
+              "imported.\n");
+    EXPECT_FALSE(hive_.KeyExists("Software\\Before"));
+}
+
+// ---- a damaged settings file ----
+
+TEST(RegCommandDamagedHive, ReadsComeFromTheLastGoodCopyAndWritesFail) {
+    test::TempDir dir;
+    const auto file = dir / "hklm.sqlite";
+    const auto copy = dir / "hklm.sqlite.lastgood";
+    {
+        Hive hive(file);
+        ASSERT_TRUE(hive.SetValue(kTimerKey, "URL_DEFALT", REG_SZ, Sz("http://127.0.0.1:8080/")));
+    }
+    const std::string copyBytes = ReadBytes(copy);
+    const std::string garbage(3000, '\x17');
+    WriteBytes(file, garbage);
+    WriteBytes(dir / "in.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\X]\n\"A\"=\"1\"\n");
+    const std::string damage =
+        "The settings file " + file.string() + " cannot be read: it is not an SQLite database.";
+    const std::string refusal = "ERROR: " + damage +
+                                " Nothing was changed; repair it first (see \"Settings file "
+                                "damaged\" in the README).\n";
+    {
+        Hive hive(file);
+        auto query = vz::Run(hive, {"query", std::string("HKLM\\") + kTimerKey});
+        EXPECT_EQ(query.status, 0);
+        EXPECT_EQ(query.out, std::string("\nHKEY_LOCAL_MACHINE\\") + kTimerKey +
+                                 "\n    URL_DEFALT    REG_SZ    http://127.0.0.1:8080/\n\n");
+        EXPECT_EQ(query.err, "WARNING: " + damage + " Reading its last good copy " + copy.string() +
+                                 " instead.\n");
+        test::TempDir elsewhere;
+        auto exported = vz::Run(hive, {"export", (elsewhere / "saved.reg").string()});
+        EXPECT_EQ(exported.status, 0);
+        EXPECT_NE(DecodeUtf16Le(ReadBytes(elsewhere / "saved.reg"))
+                      .find("\"URL_DEFALT\"=\"http://127.0.0.1:8080/\""),
+                  std::string::npos);
+
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"add", std::string("HKLM\\") + kTimerKey, "/v", "URL_DEFALT", "/d", "x", "/f"},
+                 {"add", "HKLM\\Software\\New"},
+                 {"delete", std::string("HKLM\\") + kTimerKey, "/f"},
+                 {"delete", std::string("HKLM\\") + kTimerKey, "/va", "/f"},
+                 {"import", (dir / "in.reg").string()}}) {
+            auto result = vz::Run(hive, args);
+            EXPECT_EQ(result.status, 1) << args[0];
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, refusal);
+        }
+    }
+    EXPECT_EQ(ReadBytes(file), garbage);
+    EXPECT_EQ(ReadBytes(copy), copyBytes);
+
+    // Without a usable copy nothing is there to show, and still nothing is written.
+    std::filesystem::remove(copy);
+    Hive hive(file);
+    auto query = vz::Run(hive, {"query", std::string("HKLM\\") + kTimerKey});
+    EXPECT_EQ(query.status, 1);
+    EXPECT_EQ(query.err, "WARNING: " + damage + " Its last good copy " + copy.string() +
+                             " cannot serve either: it does not exist.\n" + kNotFound);
+    EXPECT_EQ(vz::Run(hive, {"add", "HKLM\\Software\\New"}).err, refusal);
+    EXPECT_EQ(ReadBytes(file), garbage);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
 // ---- the .reg format ----
 
 TEST(RegFileTest, ExportWritesRegeditLines) {
