@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include <glib-unix.h>
+#include <glibmm/main.h>
 #include <gtkmm/main.h>
 
 #include <chrono>
@@ -103,9 +104,6 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
     try {
         kit = std::make_unique<Gtk::Main>(argc, argv);
         winctl::InstallCoreMessageBox();
-        // A damaged settings file is reported before anything reads a setting; the kiosk
-        // then runs from the last good copy (or the built-in settings) and saves nothing.
-        ReportDamagedSettings();
         EnsureDataFolder(appFolder);
         SetPaths(MakeDataPaths(appFolder));
 
@@ -155,6 +153,10 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         forms.login = login.get();
         wb->Form_Load();
         wb->show();
+        // A damaged settings file is reported once the kiosk is on screen: the kiosk runs
+        // from the last good copy (or the built-in settings) and saves nothing, and it
+        // serves its start page meanwhile instead of waiting for someone to answer.
+        Glib::signal_idle().connect_once([] { ReportDamagedSettings(); });
     } catch (...) {
         ReportStartupFailure();
         if (!wb) {
