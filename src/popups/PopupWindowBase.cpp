@@ -6,6 +6,7 @@
 #include "browser/PageHandlers.h"
 #include "browser/frmWB.h"
 #include "core/modMain.h"
+#include "winctl/WindowManagement.h"
 
 namespace vz {
 
@@ -85,6 +86,14 @@ void PopupWindowBase::NavToBlank() {
     });
 }
 
+void PopupWindowBase::BlankAndHide() {
+    NavToBlank();
+    hide();
+    if (frmWB* wb = AppForms().wb) {
+        winctl::FocusWindow(*wb);
+    }
+}
+
 bool PopupWindowBase::ScriptMayResize() const {
     return get_visible() && !(state_ & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED |
                                         GDK_WINDOW_STATE_FULLSCREEN));
@@ -100,7 +109,7 @@ void PopupWindowBase::ResizeFromScript(long width, long height, int extraHeight)
     // A negative size from a script is ignored; the other dimension stays.
     const int newWidth = width >= 0 ? static_cast<int>(width) : currentWidth;
     const int newHeight = height >= 0 ? static_cast<int>(height) + extraHeight : currentHeight;
-    resize(newWidth, newHeight);
+    winctl::ResizeInsideSpace(*this, newWidth, newHeight);
 }
 
 }  // namespace vz

@@ -3,7 +3,6 @@
 #include <gtkmm/menu.h>
 
 #include "browser/AppForms.h"
-#include "browser/frmWB.h"
 #include "core/TextCodec.h"
 #include "core/modMain.h"
 #include "options/OptionGlobals.h"
@@ -107,13 +106,7 @@ void frmPopup::ShowOwned(Gtk::Window* owner) {
 }
 
 void frmPopup::mnuMenuClose_Click() {
-    FormGuard(kForm, "mnuMenuClose_Click", [&] {
-        NavToBlank();
-        hide();
-        if (frmWB* wb = AppForms().wb) {
-            wb->present();
-        }
-    });
+    FormGuard(kForm, "mnuMenuClose_Click", [&] { BlankAndHide(); });
 }
 
 void frmPopup::mnuCommand_Click(const std::string& name) {
