@@ -6,6 +6,7 @@
 #include "kiosk/frmChangePassword.h"
 #include "kiosk/frmReg.h"
 #include "winctl/MessageBox.h"
+#include "winctl/WindowManagement.h"
 
 namespace vz {
 
@@ -74,7 +75,7 @@ void frmLogin::Open(Gtk::Window* owner) {
         if (owner) {
             set_transient_for(*owner);
         }
-        present();
+        winctl::FocusWindow(*this);
     });
 }
 

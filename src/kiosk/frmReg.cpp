@@ -13,6 +13,7 @@
 #include "kiosk/Timers.h"
 #include "popups/frmPopupOptions.h"
 #include "winctl/MessageBox.h"
+#include "winctl/WindowManagement.h"
 
 namespace vz {
 
@@ -204,7 +205,7 @@ void frmReg::Open(Gtk::Window* owner) {
             ResetToDesign();
             Form_Load();
         }
-        present();
+        winctl::FocusWindow(*this);
     });
 }
 

@@ -45,12 +45,18 @@ class PopupWindowBase : public Gtk::Window {
     std::vector<sigc::connection> connections_;
 
   private:
+    bool ApplyScriptResize();
+
     BrowserControl& control_;
     Gtk::Widget* controlWidget_;
     const char* formName_;
     const char* controlName_;
     std::unique_ptr<Gtk::Widget> placeholder_;
     GdkWindowState state_ = GdkWindowState(0);
+    // The size a page's script asked for and the window has not taken yet (-1: keep).
+    int scriptWidth_ = -1;
+    int scriptHeight_ = -1;
+    sigc::connection scriptResize_;
 };
 
 }  // namespace vz

@@ -7,6 +7,7 @@
 #include "core/modMain.h"
 #include "options/OptionGlobals.h"
 #include "popups/frmPopup2.h"
+#include "winctl/WindowManagement.h"
 
 namespace vz {
 
@@ -102,7 +103,7 @@ void frmPopup::ShowOwned(Gtk::Window* owner) {
         set_transient_for(*owner);
     }
     show();
-    present();
+    winctl::FocusWindow(*this);
 }
 
 void frmPopup::mnuMenuClose_Click() {

@@ -1,6 +1,7 @@
 #include "popups/frmPopup2.h"
 
 #include "core/modMain.h"
+#include "winctl/WindowManagement.h"
 
 namespace vz {
 
@@ -55,7 +56,7 @@ void frmPopup2::Form_QueryUnload() {
 
 void frmPopup2::ShowOwned(Gtk::Window* owner) {
     if (get_visible()) {
-        present();
+        winctl::FocusWindow(*this);
         return;
     }
     if (owner) {

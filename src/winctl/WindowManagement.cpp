@@ -236,23 +236,24 @@ gboolean OnUnmap(GSignalInvocationHint*, guint count, const GValue* values, gpoi
     return TRUE;
 }
 
-// A click into a window. The toolkit hands a click down from the top-level window to the
-// widget under the pointer, so the top-level window sees every click first; a modal
-// dialog's grab hands clicks elsewhere to the dialog, which then keeps the focus.
-gboolean OnCapturedEvent(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+// A click into a window. The press is reported first to the widget it happened in; the
+// window is focused then, once per click. While a modal dialog holds the toolkit's grab,
+// clicks elsewhere are handed to the dialog instead and leave the focus where it is.
+gboolean OnButtonPress(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
     if (count < 2) {
         return TRUE;
     }
     GtkWidget* widget = GTK_WIDGET(g_value_get_object(&values[0]));
-    const auto* event = static_cast<const GdkEvent*>(g_value_get_boxed(&values[1]));
-    if (!event || event->type != GDK_BUTTON_PRESS) {
+    auto* event = static_cast<GdkEvent*>(g_value_get_boxed(&values[1]));
+    if (!event || event->type != GDK_BUTTON_PRESS || gtk_get_event_widget(event) != widget) {
         return TRUE;
     }
-    GdkWindow* window = ManagedXWindow(widget);
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    GdkWindow* window = ManagedXWindow(top);
     if (!window || ManagerRunsOn(gdk_window_get_screen(window))) {
         return TRUE;
     }
-    GiveInputFocus(widget);
+    GiveInputFocus(top);
     return TRUE;
 }
 
@@ -278,7 +279,7 @@ void InstallWindowManagement() {
     // withdrawn. Both also run when a shown window is destroyed.
     AddHook("map", &OnMap);
     AddHook("unmap", &OnUnmap);
-    AddHook("captured-event", &OnCapturedEvent);
+    AddHook("button-press-event", &OnButtonPress);
 }
 
 void SetMainWindow(Gtk::Window* window, Gtk::Widget* bands) {
