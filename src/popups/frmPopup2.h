@@ -28,7 +28,7 @@ class frmPopup2 : public PopupWindowBase {
     void kwWB1_WindowSetHeight(BrowserId id, long height);
     void kwWB1_WindowSetWidth(BrowserId id, long width);
 
-    Gtk::MenuItem mnuClose{"_Close", true};
+    Gtk::MenuItem mnuClose{"Close", true};
 
     // What the sandbox's control is given: no 3-D border, flat scroll bars; silent, no
     // scripts, Java, ActiveX, frames or behaviors, images on; the standard context menu.

@@ -260,7 +260,7 @@ TEST_F(PopupWindowsTest, ShownWindowsLeaveTheBandsInSightAndCloseFromInside) {
         EXPECT_EQ(c.control.LastCall(), "Navigate 1 about:blank");
         EXPECT_TRUE(test::PumpUntil([&] { return winctl::HasInputFocus(*wb_); }));
     }
-    EXPECT_EQ(sandbox_->mnuClose.get_label(), "_Close");
+    EXPECT_EQ(sandbox_->mnuClose.get_label(), "Close");
     EXPECT_TRUE(sandbox_->mnuClose.get_parent() && sandbox_->mnuClose.get_visible());
 }
 
