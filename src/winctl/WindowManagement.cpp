@@ -108,27 +108,27 @@ bool IsInside(Display* dpy, Window x, Window outer) {
     return false;
 }
 
-// Where the X input focus is: 0 for nowhere (None, PointerRoot, the root window).
-Window CurrentFocus(GdkDisplay* display, GdkWindow* anyWindow) {
+enum class FocusPlace { Nowhere, Inside, Elsewhere };
+
+// Where the X input focus is, seen from the window: nowhere (None, PointerRoot, the root
+// window), on it or inside it, or on some other window.
+FocusPlace WhereIsTheFocus(GdkWindow* window) {
+    GdkDisplay* display = gdk_window_get_display(window);
     Display* dpy = GDK_DISPLAY_XDISPLAY(display);
+    const Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(window)));
+    // The windows walked through may vanish meanwhile; their errors are expected.
+    gdk_x11_display_error_trap_push(display);
     Window focus = 0;
     int revertTo = 0;
     XGetInputFocus(dpy, &focus, &revertTo);
-    if (focus == None || focus == PointerRoot ||
-        focus == GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(anyWindow)))) {
-        return 0;
+    FocusPlace place = FocusPlace::Elsewhere;
+    if (focus == None || focus == PointerRoot || focus == root) {
+        place = FocusPlace::Nowhere;
+    } else if (IsInside(dpy, focus, GDK_WINDOW_XID(window))) {
+        place = FocusPlace::Inside;
     }
-    return focus;
-}
-
-bool FocusIsInside(GdkWindow* window) {
-    GdkDisplay* display = gdk_window_get_display(window);
-    gdk_x11_display_error_trap_push(display);
-    const Window focus = CurrentFocus(display, window);
-    const bool inside =
-        focus != 0 && IsInside(GDK_DISPLAY_XDISPLAY(display), focus, GDK_WINDOW_XID(window));
     gdk_x11_display_error_trap_pop_ignored(display);
-    return inside;
+    return place;
 }
 
 ScreenRect RectOf(GdkWindow* window) {
@@ -222,13 +222,7 @@ gboolean OnUnmap(GSignalInvocationHint*, guint count, const GValue* values, gpoi
     if (!window || ManagerRunsOn(gdk_window_get_screen(window))) {
         return TRUE;
     }
-    GdkDisplay* display = gdk_window_get_display(window);
-    gdk_x11_display_error_trap_push(display);
-    const Window focus = CurrentFocus(display, window);
-    const bool lost =
-        focus == 0 || IsInside(GDK_DISPLAY_XDISPLAY(display), focus, GDK_WINDOW_XID(window));
-    gdk_x11_display_error_trap_pop_ignored(display);
-    if (lost) {
+    if (WhereIsTheFocus(window) != FocusPlace::Elsewhere) {
         if (GtkWidget* heir = FocusHeir(widget)) {
             GiveInputFocus(heir);
         }
@@ -304,7 +298,7 @@ void FocusWindow(Gtk::Window& window) {
 
 bool HasInputFocus(Gtk::Window& window) {
     GdkWindow* x = ManagedXWindow(GTK_WIDGET(window.gobj()));
-    return x && FocusIsInside(x);
+    return x && WhereIsTheFocus(x) == FocusPlace::Inside;
 }
 
 ScreenRect SpaceForWindows(Gtk::Window& window) {
