@@ -160,9 +160,10 @@ class NoWindowManagerTest(unittest.TestCase):
         # dialog has the focus again for the next try.
         xdotool("type", "--delay", "40", "wrong-one")
         xdotool("key", "Return")
-        self.wait_focused_window(kiosk, "Login", "a wrong password", other_than=login)
+        box = self.wait_focused_window(kiosk, "Login", "a wrong password", other_than=login)
         xdotool("key", "Return")
-        self.assertEqual(self.wait_focused_window(kiosk, "Login", "the box answered"), login)
+        self.assertEqual(self.wait_focused_window(kiosk, "Login", "the box answered",
+                                                  other_than=box), login)
         self.assertEqual(kiosk.windows(CONFIGURATION_TITLE), [])
 
         xdotool("type", "--delay", "40", PASSWORD)
@@ -187,6 +188,7 @@ class NoWindowManagerTest(unittest.TestCase):
         bands_bottom = kiosk.bands_bottom(app)
 
         # File > Open > In SandBox shows the address box's page in the sandbox window.
+        loads = self.server.seen().count(base.START_PATH)
         click(app.child(name="File", roleName="push button"))
         open_menu = app.child(name="Open", roleName="menu")
         click(open_menu)
@@ -197,7 +199,8 @@ class NoWindowManagerTest(unittest.TestCase):
         screen_width, screen_height = (int(v) for v in xdotool("getdisplaygeometry").split())
         self.assertLessEqual(x + width, screen_width)
         self.assertLessEqual(y + height, screen_height)
-        self.assertTrue(wait_for(lambda: self.server.requested(base.START_PATH)))
+        self.assertTrue(wait_for(lambda: self.server.seen().count(base.START_PATH) > loads),
+                        "the sandbox window did not load the page")
 
         # Its "Close" item, by the keyboard (F10 selects the menu bar's first item): the
         # window goes and the main window has the focus again.
