@@ -31,6 +31,7 @@
 #include "popups/frmPopup2.h"
 #include "popups/frmPopupOptions.h"
 #include "winctl/MessageBox.h"
+#include "winctl/WindowManagement.h"
 
 namespace vz {
 
@@ -104,6 +105,8 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
     try {
         kit = std::make_unique<Gtk::Main>(argc, argv);
         winctl::InstallCoreMessageBox();
+        // Before the first window appears: the kiosk may run without a window manager.
+        winctl::InstallWindowManagement();
         EnsureDataFolder(appFolder);
         SetPaths(MakeDataPaths(appFolder));
 
@@ -143,6 +146,7 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         control = std::make_unique<kwWB>();
         wb = std::make_unique<frmWB>(*control, Glib::wrap(control->Widget()), appFolder);
         forms.wb = wb.get();
+        winctl::SetMainWindow(wb.get(), &wb->Bands());
         // The lockdown acts on this session's display, with the kiosk window holding the
         // keyboard while the system keys are disabled.
         SetLockdown(MakeLockdownForThisSession(wb->gobj()));

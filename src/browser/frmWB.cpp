@@ -30,6 +30,7 @@
 #include "popups/frmPopup2.h"
 #include "popups/frmPopupOptions.h"
 #include "winctl/MessageBox.h"
+#include "winctl/WindowManagement.h"
 
 namespace vz {
 
@@ -727,7 +728,9 @@ bool frmWB::BandVisible(int band) const {
 }
 
 void frmWB::PopupMenuAt(Gtk::Menu& menu, Gtk::Widget* below) {
-    present();
+    // Focused, never raised: without a window manager a raised kiosk window would cover
+    // the open dialogs for good.
+    winctl::FocusWindow(*this);
     if (below && below->get_realized()) {
         menu.popup_at_widget(below, Gdk::GRAVITY_SOUTH_WEST, Gdk::GRAVITY_NORTH_WEST, nullptr);
     } else {

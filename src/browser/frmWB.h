@@ -106,6 +106,8 @@ class frmWB : public Gtk::Window {
     Gtk::ComboBoxText& comUrlAddress() { return comUrlAddress_; }
     Gtk::ToolButton* ToolbarButton(int id);
     bool BandVisible(int band) const;
+    // The menu and tool bands along the top, which other windows must leave in sight.
+    Gtk::Widget& Bands() { return rebar_; }
     std::string Caption() const { return get_title(); }
 
     // Menus, by the names of the design.

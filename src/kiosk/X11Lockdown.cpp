@@ -121,6 +121,42 @@ bool HeldByAnotherWindowOfOurs(GdkDisplay* display, GdkDevice* keyboard, GdkWind
            gdk_window_is_viewable(grabWindow);
 }
 
+// The program's top-level window that holds the X input focus (the focus may sit on a
+// window inside it), or null when the focus is elsewhere.
+GdkWindow* FocusedWindowOfOurs(GdkDisplay* display) {
+    Display* dpy = GDK_DISPLAY_XDISPLAY(display);
+    Window x = 0;
+    int revertTo = 0;
+    XGetInputFocus(dpy, &x, &revertTo);
+    for (int depth = 0; x != None && x != PointerRoot && depth < 64; ++depth) {
+        if (GdkWindow* ours = gdk_x11_window_lookup_for_display(display, x)) {
+            GdkWindow* top = gdk_window_get_toplevel(ours);
+            gpointer widget = nullptr;
+            gdk_window_get_user_data(top, &widget);
+            const bool toplevelWindow =
+                widget && GTK_IS_WINDOW(widget) &&
+                gtk_window_get_window_type(GTK_WINDOW(widget)) == GTK_WINDOW_TOPLEVEL;
+            return toplevelWindow && gdk_window_get_window_type(top) == GDK_WINDOW_TOPLEVEL &&
+                           gdk_window_is_viewable(top)
+                       ? top
+                       : nullptr;
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy, x, &root, &parent, &children, &count)) {
+            return nullptr;
+        }
+        XPtr<Window> owned(children);
+        if (parent == root) {
+            return nullptr;
+        }
+        x = parent;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 X11Lockdown::X11Lockdown(GtkWindow* kioskWindow) : window_(kioskWindow) {
@@ -307,6 +343,14 @@ void X11Lockdown::TryGrab(bool calledByProgram) {
     // would make GDK's own grabs for menus fail. Being of the same kind as GDK's grabs, this
     // one is simply replaced while a menu is open.
     //
+    //
+    // The grab is made on the program's window that has the input focus (a dialog typed
+    // into), else on the kiosk window. While a grab lasts, the toolkit ignores the focus
+    // moving between windows and takes the grab window for the focused one: a grab kept on
+    // the kiosk window would leave a focused dialog without its text cursor, and
+    // assistive technology would see the kiosk window as the active one. Moving the grab
+    // tells the toolkit where the focus went.
+    //
     // The grab is renewed with the time of the first grab, so that the server's grab time
     // does not move forward: a menu that grabs with the time of the click that opened it
     // would otherwise be refused. Once another grab has moved it on, a fresh time is taken.
@@ -316,11 +360,13 @@ void X11Lockdown::TryGrab(bool calledByProgram) {
     XISetMask(maskBits, XI_KeyPress);
     XISetMask(maskBits, XI_KeyRelease);
     XIEventMask mask{deviceId, static_cast<int>(sizeof maskBits), maskBits};
-    auto grab = [&] {
-        return XIGrabDevice(dpy, deviceId, GDK_WINDOW_XID(gdkWindow), grabTime_, None,
-                            GrabModeAsync, GrabModeAsync, True, &mask);
-    };
     gdk_x11_display_error_trap_push(display_);
+    GdkWindow* focused = FocusedWindowOfOurs(display_);
+    const Window grabWindow = GDK_WINDOW_XID(focused ? focused : gdkWindow);
+    auto grab = [&] {
+        return XIGrabDevice(dpy, deviceId, grabWindow, grabTime_, None, GrabModeAsync,
+                            GrabModeAsync, True, &mask);
+    };
     if (grabTime_ == 0) {
         grabTime_ = gdk_x11_get_server_time(gdkWindow);
     }

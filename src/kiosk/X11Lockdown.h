@@ -20,10 +20,12 @@ namespace vz {
 // that maps itself again (some do when their process restarts) is beyond our reach.
 //
 // The key group (the six key functions) is disabled while the last flag of any of them
-// was 0. Disabled means the kiosk window holds an active keyboard grab: keys meant for
-// other programs, the window manager's switching keys (Alt+Tab, Alt+Esc, shortcuts bound
-// to Ctrl+Alt+Del or Ctrl+Shift+Esc …) included, reach the kiosk window instead, while the
-// program's own windows are typed into as usual. The grab is taken when the window is
+// was 0. Disabled means the program holds an active keyboard grab: keys meant for other
+// programs, the window manager's switching keys (Alt+Tab, Alt+Esc, shortcuts bound to
+// Ctrl+Alt+Del or Ctrl+Shift+Esc …) included, reach the program instead, while the
+// program's own windows are typed into as usual. The grab is on whichever of the
+// program's windows has the keyboard focus (a dialog being typed into), the kiosk window
+// otherwise, and follows the focus within a moment. It is taken when the kiosk window is
 // mapped and taken again whenever it was lost (unmapping, or a menu of our own that
 // grabbed and released the keyboard). A grab cannot outlive the process; nothing needs
 // locking once the kiosk window is gone.

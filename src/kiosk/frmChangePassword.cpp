@@ -6,6 +6,7 @@
 #include "core/modMain.h"
 #include "kiosk/Timers.h"
 #include "winctl/MessageBox.h"
+#include "winctl/WindowManagement.h"
 
 namespace vz {
 
@@ -110,7 +111,7 @@ void frmChangePassword::Open(Gtk::Window* owner) {
         if (owner) {
             set_transient_for(*owner);
         }
-        present();
+        winctl::FocusWindow(*this);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "kiosk/frmChangePassword.h"
 #include "kiosk/frmReg.h"
 #include "winctl/MessageBox.h"
+#include "winctl/WindowManagement.h"
 
 namespace vz {
 
@@ -76,7 +77,7 @@ void frmLogin::Open(Gtk::Window* owner) {
         if (owner) {
             set_transient_for(*owner);
         }
-        present();
+        winctl::FocusWindow(*this);
     });
 }
 
@@ -86,7 +87,7 @@ bool frmLogin::Authorize(Gtk::Window* owner) {
         if (get_visible()) {
             // The dialog is already open for the "Administrative" entry; one login at a
             // time.
-            present();
+            winctl::FocusWindow(*this);
             return;
         }
         if (owner) {
@@ -99,7 +100,7 @@ bool frmLogin::Authorize(Gtk::Window* owner) {
         set_modal(true);
         Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
         sigc::connection hidden = signal_hide().connect([loop] { loop->quit(); });
-        present();
+        winctl::FocusWindow(*this);
         txtPassword.grab_focus();
         if (get_visible()) {
             loop->run();

@@ -13,6 +13,7 @@
 #include "kiosk/Timers.h"
 #include "popups/frmPopupOptions.h"
 #include "winctl/MessageBox.h"
+#include "winctl/WindowManagement.h"
 
 namespace vz {
 
@@ -74,6 +75,7 @@ frmReg::frmReg(std::string programPath, std::string autostartFile)
     Command3.signal_clicked().connect([this] { Command3_Click(); });
     Command4.signal_clicked().connect([this] { Command4_Click(); });
     Command5.signal_clicked().connect([this] { Command5_Click(); });
+    cmdClose.signal_clicked().connect([this] { hide(); });
 
     // Closing unloads the window; it is hidden and kept, and loaded afresh on the next
     // opening. Every way of hiding it counts as closing.
@@ -168,6 +170,8 @@ void frmReg::BuildLayout() {
     bottomRow_.set_spacing(6);
     bottomRow_.pack_start(Check1, Gtk::PACK_EXPAND_WIDGET);
     bottomRow_.pack_start(Command4, Gtk::PACK_SHRINK);
+    cmdClose.set_label("Close");
+    bottomRow_.pack_start(cmdClose, Gtk::PACK_SHRINK);
 
     layout_.set_spacing(8);
     layout_.set_border_width(12);
@@ -204,7 +208,7 @@ void frmReg::Open(Gtk::Window* owner) {
             ResetToDesign();
             Form_Load();
         }
-        present();
+        winctl::FocusWindow(*this);
     });
 }
 

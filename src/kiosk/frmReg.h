@@ -72,6 +72,9 @@ class frmReg : public Gtk::Window {
     Gtk::Button Command5;
     Gtk::CheckButton Check1;
     Gtk::Button Command4;
+    // Closes the window as its close box does. Without a window manager there is no close
+    // box, and the window must still be closed from inside.
+    Gtk::Button cmdClose;
     Gtk::Frame Frame2;
     Gtk::Frame Frame4;
 

@@ -1,11 +1,13 @@
 #include "popups/PopupWindowBase.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 
 #include "browser/AppForms.h"
 #include "browser/PageHandlers.h"
 #include "browser/frmWB.h"
 #include "core/modMain.h"
+#include "winctl/WindowManagement.h"
 
 namespace vz {
 
@@ -85,6 +87,14 @@ void PopupWindowBase::NavToBlank() {
     });
 }
 
+void PopupWindowBase::BlankAndHide() {
+    NavToBlank();
+    hide();
+    if (frmWB* wb = AppForms().wb) {
+        winctl::FocusWindow(*wb);
+    }
+}
+
 bool PopupWindowBase::ScriptMayResize() const {
     return get_visible() && !(state_ & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED |
                                         GDK_WINDOW_STATE_FULLSCREEN));
@@ -94,13 +104,38 @@ void PopupWindowBase::ResizeFromScript(long width, long height, int extraHeight)
     if (!ScriptMayResize()) {
         return;
     }
-    int currentWidth = 0;
-    int currentHeight = 0;
-    get_size(currentWidth, currentHeight);
     // A negative size from a script is ignored; the other dimension stays.
-    const int newWidth = width >= 0 ? static_cast<int>(width) : currentWidth;
-    const int newHeight = height >= 0 ? static_cast<int>(height) + extraHeight : currentHeight;
-    resize(newWidth, newHeight);
+    if (width >= 0) {
+        scriptWidth_ = static_cast<int>(width);
+    }
+    if (height >= 0) {
+        scriptHeight_ = static_cast<int>(height) + extraHeight;
+    }
+    // A page sets the width and the height one after the other, and the window reports a
+    // new size only once the X server has made it: both are applied together, when the
+    // page's events are through, so that the second does not undo the first.
+    if (!scriptResize_.connected()) {
+        scriptResize_ =
+            Glib::signal_idle().connect(sigc::mem_fun(*this, &PopupWindowBase::ApplyScriptResize));
+    }
+}
+
+bool PopupWindowBase::ApplyScriptResize() {
+    const int width = scriptWidth_;
+    const int height = scriptHeight_;
+    scriptWidth_ = -1;
+    scriptHeight_ = -1;
+    FormGuard(formName_, "Form_Resize", [&] {
+        if (!ScriptMayResize()) {
+            return;
+        }
+        int currentWidth = 0;
+        int currentHeight = 0;
+        get_size(currentWidth, currentHeight);
+        winctl::ResizeInsideSpace(*this, width >= 0 ? width : currentWidth,
+                                  height >= 0 ? height : currentHeight);
+    });
+    return false;
 }
 
 }  // namespace vz

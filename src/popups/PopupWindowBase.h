@@ -18,6 +18,9 @@ class PopupWindowBase : public Gtk::Window {
 
     void NavToBlank();
     void Form_Unload();
+    // What closing the window does: the page is blanked, the window hidden and the focus
+    // given to the main window. The window itself stays loaded.
+    void BlankAndHide();
     // Whether a script may resize the window now: shown, neither minimised nor maximised.
     bool ScriptMayResize() const;
 
@@ -33,7 +36,8 @@ class PopupWindowBase : public Gtk::Window {
     void ConnectPageRules();
     // Adds the window's browser with the settings; wbUID is 0 when that fails.
     void AddBrowser(const BrowserSettings& settings);
-    // Resizes from a script: the page size plus the extra the window puts around it.
+    // Resizes from a script: the page size plus the extra the window puts around it, never
+    // beyond the space the main window leaves for other windows.
     void ResizeFromScript(long width, long height, int extraHeight);
     Gtk::Widget& ControlView();
     const char* FormName() const { return formName_; }
@@ -41,12 +45,18 @@ class PopupWindowBase : public Gtk::Window {
     std::vector<sigc::connection> connections_;
 
   private:
+    bool ApplyScriptResize();
+
     BrowserControl& control_;
     Gtk::Widget* controlWidget_;
     const char* formName_;
     const char* controlName_;
     std::unique_ptr<Gtk::Widget> placeholder_;
     GdkWindowState state_ = GdkWindowState(0);
+    // The size a page's script asked for and the window has not taken yet (-1: keep).
+    int scriptWidth_ = -1;
+    int scriptHeight_ = -1;
+    sigc::connection scriptResize_;
 };
 
 }  // namespace vz

@@ -4,11 +4,11 @@
 
 #include "browser/AppForms.h"
 #include "browser/PageHandlers.h"
-#include "browser/frmWB.h"
 #include "core/TextCodec.h"
 #include "core/modMain.h"
 #include "options/OptionGlobals.h"
 #include "popups/frmPopup2.h"
+#include "winctl/WindowManagement.h"
 
 namespace vz {
 
@@ -104,17 +104,11 @@ void frmPopup::ShowOwned(Gtk::Window* owner) {
         set_transient_for(*owner);
     }
     show();
-    present();
+    winctl::FocusWindow(*this);
 }
 
 void frmPopup::mnuMenuClose_Click() {
-    FormGuard(kForm, "mnuMenuClose_Click", [&] {
-        NavToBlank();
-        hide();
-        if (frmWB* wb = AppForms().wb) {
-            wb->present();
-        }
-    });
+    FormGuard(kForm, "mnuMenuClose_Click", [&] { BlankAndHide(); });
 }
 
 void frmPopup::mnuCommand_Click(const std::string& name) {

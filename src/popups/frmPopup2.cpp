@@ -1,8 +1,7 @@
 #include "popups/frmPopup2.h"
 
-#include "browser/AppForms.h"
-#include "browser/frmWB.h"
 #include "core/modMain.h"
+#include "winctl/WindowManagement.h"
 
 namespace vz {
 
@@ -13,15 +12,10 @@ constexpr const char* kForm = "frmPopup2";
 frmPopup2::frmPopup2(BrowserControl& control, Gtk::Widget* controlWidget)
     : PopupWindowBase(control, controlWidget, kForm, "kwWB1") {
     set_title("Popup");
+    add(layout_);
     // The close box blanks the page and hides the window; the window stays loaded.
     signal_delete_event().connect([this](GdkEventAny*) {
-        FormGuard(kForm, "Form_QueryUnload", [&] {
-            NavToBlank();
-            hide();
-            if (frmWB* wb = AppForms().wb) {
-                wb->present();
-            }
-        });
+        Form_QueryUnload();
         return true;
     });
 }
@@ -32,11 +26,14 @@ frmPopup2::~frmPopup2() {
 
 void frmPopup2::Form_Load() {
     FormGuard(kForm, "Form_Load", [&] {
+        mnuClose.signal_activate().connect([this] { Form_QueryUnload(); });
+        menuBar_.append(mnuClose);
+        layout_.pack_start(menuBar_, Gtk::PACK_SHRINK);
         Gtk::Widget& view = ControlView();
         view.set_hexpand(true);
         view.set_vexpand(true);
-        add(view);
-        view.show();
+        layout_.pack_start(view, Gtk::PACK_EXPAND_WIDGET);
+        layout_.show_all();
         ConnectPageRules();
         BrowserControl& c = Control();
         connections_.push_back(
@@ -53,9 +50,13 @@ void frmPopup2::Form_Load() {
     });
 }
 
+void frmPopup2::Form_QueryUnload() {
+    FormGuard(kForm, "Form_QueryUnload", [&] { BlankAndHide(); });
+}
+
 void frmPopup2::ShowOwned(Gtk::Window* owner) {
     if (get_visible()) {
-        present();
+        winctl::FocusWindow(*this);
         return;
     }
     if (owner) {
@@ -65,7 +66,9 @@ void frmPopup2::ShowOwned(Gtk::Window* owner) {
 }
 
 void frmPopup2::kwWB1_WindowSetHeight(BrowserId, long height) {
-    FormGuard(kForm, "kwWB1_WindowSetHeight", [&] { ResizeFromScript(-1, height, 0); });
+    // The page gets the height it asked for; the menu comes on top.
+    FormGuard(kForm, "kwWB1_WindowSetHeight",
+              [&] { ResizeFromScript(-1, height, menuBar_.get_allocated_height()); });
 }
 
 void frmPopup2::kwWB1_WindowSetWidth(BrowserId, long width) {

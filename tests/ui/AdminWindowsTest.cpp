@@ -377,6 +377,7 @@ TEST_F(AdminWindowsTest, ConfigurationCaptions) {
     EXPECT_FALSE(reg_.Command2.get_sensitive());
     EXPECT_EQ(reg_.Command5.get_label(), "Block or allow website");
     EXPECT_EQ(reg_.Command4.get_label(), "Apply");
+    EXPECT_EQ(reg_.cmdClose.get_label(), "Close");
 }
 
 TEST_F(AdminWindowsTest, FirstStartLoadLocksWhatTheDefaultsLock) {
@@ -608,6 +609,14 @@ TEST_F(AdminWindowsTest, ClosingPutsTheStoredLockdownBackAndReopeningLoadsAfresh
     reg_.hide();
     EXPECT_EQ(LockdownCalls(), kStoredDefaultsApplied);
     EXPECT_TRUE(TakeBoxes().empty());
+
+    // And the window's own Close button, for a session without a window manager's close box.
+    reg_.Open();
+    reg_.Hide_Taskbar.clicked();
+    LockdownCalls().clear();
+    reg_.cmdClose.clicked();
+    EXPECT_FALSE(reg_.get_visible());
+    EXPECT_EQ(LockdownCalls(), kStoredDefaultsApplied);
 }
 
 TEST_F(AdminWindowsTest, EndOfTheProgramLeavesTheShellAlone) {

@@ -3,6 +3,7 @@
 
 #include "FakeBrowserControl.h"
 #include "ProgramState.h"
+#include "UiTestSupport.h"
 #include "browser/AppForms.h"
 #include "browser/PageHandlers.h"
 #include "browser/frmWB.h"
@@ -21,11 +22,13 @@
 #include "popups/frmPopup2.h"
 #include "winctl/MessageBox.h"
 #include "winctl/SaveFileDialog.h"
+#include "winctl/WindowManagement.h"
 
 namespace vz {
 namespace {
 
 using test::FakeBrowserControl;
+using test::RectOf;
 
 void Pump() {
     while (Glib::MainContext::get_default()->iteration(false)) {
@@ -62,6 +65,7 @@ class PopupWindowsTest : public ::testing::Test {
         Pump();
     }
     void TearDown() override {
+        winctl::SetMainWindow(nullptr, nullptr);
         frmPopUpBlocker::OnShownForTests() = nullptr;
         wb_.reset();
         sandbox_.reset();
@@ -287,6 +291,48 @@ TEST_F(PopupWindowsTest, FileSaveAsksTheKiosksDialogForANameInTheDownloadFolder)
     winctl::ResetDialogSeams();
 }
 
+TEST_F(PopupWindowsTest, ShownWindowsLeaveTheBandsInSightAndCloseFromInside) {
+    // The kiosk as it runs without a window manager: the main window covers the screen.
+    winctl::SetMainWindow(wb_.get(), &wb_->Bands());
+    wb_->show();
+    ASSERT_TRUE(test::PumpUntil([&] { return winctl::HasInputFocus(*wb_); }));
+    ScreenRect bands = RectOf(*wb_);
+    bands.height = wb_->Bands().get_allocated_height();
+    ASSERT_GT(bands.height, 0);
+    const ScreenRect monitor = test::MonitorRect();
+
+    struct Case {
+        const char* what;
+        PopupWindowBase& window;
+        FakeBrowserControl& control;
+        std::function<void()> show;
+        std::function<void()> closeFromInside;
+    } cases[] = {
+        {"popup window", *popup_, popupControl_, [&] { popup_->ShowOwned(wb_.get()); },
+         [&] { popup_->mnuCommand_Click("mnuClose"); }},
+        {"sandbox window", *sandbox_, sandboxControl_, [&] { sandbox_->ShowOwned(wb_.get()); },
+         [&] { sandbox_->mnuClose.activate(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.show();
+        ASSERT_TRUE(test::PumpUntil([&] { return winctl::HasInputFocus(c.window); }));
+        EXPECT_TRUE(test::PumpUntil([&] {
+            const ScreenRect r = RectOf(c.window);
+            return !r.Overlaps(bands) && monitor.Contains(r);
+        })) << "at "
+            << RectOf(c.window).x << "," << RectOf(c.window).y;
+
+        c.control.Clear();
+        c.closeFromInside();
+        EXPECT_FALSE(c.window.get_visible());
+        EXPECT_EQ(c.control.LastCall(), "Navigate 1 about:blank");
+        EXPECT_TRUE(test::PumpUntil([&] { return winctl::HasInputFocus(*wb_); }));
+    }
+    EXPECT_EQ(sandbox_->mnuClose.get_label(), "Close");
+    EXPECT_TRUE(sandbox_->mnuClose.get_parent() && sandbox_->mnuClose.get_visible());
+}
+
 TEST_F(PopupWindowsTest, ScriptResizesOnlyAShownWindowAndNeverNegatively) {
     int width = 0, height = 0;
     int w2 = 0, h2 = 0;
@@ -325,6 +371,24 @@ TEST_F(PopupWindowsTest, ScriptResizesOnlyAShownWindowAndNeverNegatively) {
     settle([&] { return w2 == 300; });
     EXPECT_EQ(w2, 300);
     EXPECT_EQ(h2, acceptedHeight) << "a negative height is ignored";
+
+    // Never larger than the screen, where nothing could reach its far edge.
+    popupControl_.WindowSetWidth(1, 5000);
+    popupControl_.WindowSetHeight(1, 5000);
+    settle([&] { return w2 == test::MonitorRect().width && h2 == test::MonitorRect().height; });
+    EXPECT_EQ(w2, test::MonitorRect().width);
+    EXPECT_EQ(h2, test::MonitorRect().height);
+
+    // The sandbox window's page gets its height too; its menu comes on top.
+    sandbox_->ShowOwned(wb_.get());
+    Pump();
+    sandboxControl_.WindowSetHeight(1, 200);
+    for (int i = 0; i < 200 && !(h2 > 200); ++i) {
+        Pump();
+        g_usleep(5000);
+        sandbox_->get_size(w2, h2);
+    }
+    EXPECT_GT(h2, 200);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
 
-// Window tests need the toolkit running on the display that scripts/test provides.
+#include "winctl/WindowManagement.h"
+
+// Window tests need the toolkit running on the display that scripts/test provides. The
+// display has no window manager, so the windows are looked after as the program looks
+// after them.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     int gtkArgc = 1;
@@ -9,5 +13,6 @@ int main(int argc, char** argv) {
     char* args[] = {name, nullptr};
     char** gtkArgv = args;
     Gtk::Main kit(gtkArgc, gtkArgv);
+    vz::winctl::InstallWindowManagement();
     return RUN_ALL_TESTS();
 }

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "UiTestSupport.h"
+#include "winctl/WindowManagement.h"
+
 // Xlib defines macros (Bool, Status, None) that clash with gtkmm and GoogleTest names, so it
 // comes last.
 #include <X11/Xatom.h>
@@ -22,23 +25,8 @@
 namespace vz {
 namespace {
 
-// Lets events flow until done() holds or the time is up; returns done().
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-    const gint64 end = g_get_monotonic_time() + gint64{timeoutMs} * 1000;
-    while (!done()) {
-        if (g_get_monotonic_time() > end) {
-            return false;
-        }
-        if (!g_main_context_iteration(nullptr, FALSE)) {
-            g_usleep(2000);
-        }
-    }
-    return true;
-}
-
-void PumpFor(int ms) {
-    PumpUntil([] { return false; }, ms);
-}
+using test::PumpFor;
+using test::PumpUntil;
 
 struct DisplayCloser {
     void operator()(Display* dpy) const { XCloseDisplay(dpy); }
@@ -246,11 +234,8 @@ const KeyFunction kKeyFunctions[] = {
      [](LockdownLibrary& l, long f) { return l.CtrlAltDel_Enable_Disable(f); }},
 };
 
-// Types text or presses a key combination through the X server's test extension, as a
-// keyboard would.
 void Xdotool(const std::string& args) {
-    const std::string command = "xdotool " + args + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(test::Xdotool(args)) << args;
 }
 void Type(const std::string& text) {
     Xdotool("type --delay 20 '" + text + "'");
@@ -383,6 +368,41 @@ TEST_F(X11LockdownKeysTest, TypingStillReachesTheKioskAndItsOwnOtherWindows) {
     EXPECT_EQ(entry_.get_text(), "abc");
     EXPECT_TRUE(KeyboardTaken());
     settings.hide();
+}
+
+TEST_F(X11LockdownKeysTest, ADialogAppearingWhileTheKeyboardIsTakenIsTypedIntoAndActive) {
+    ShowKiosk();
+    lockdown_->Keys_Enable_Disable(0);
+    ASSERT_TRUE(KeyboardTaken());
+    ASSERT_TRUE(PumpUntil([&] { return window_.is_active(); }));
+
+    // The login dialog of the administrator: shown, nothing more; without a window
+    // manager the program gives it the focus itself.
+    Gtk::Window dialog;
+    Gtk::Entry password;
+    dialog.add(password);
+    dialog.set_transient_for(window_);
+    dialog.show_all();
+    ASSERT_TRUE(PumpUntil([&] { return winctl::HasInputFocus(dialog); }));
+    // The toolkit agrees, so the box shows its text cursor and assistive technology
+    // names the dialog as the active window.
+    EXPECT_TRUE(PumpUntil([&] { return dialog.is_active() && !window_.is_active(); }))
+        << "dialog active " << dialog.is_active() << ", kiosk window active "
+        << window_.is_active();
+    Type("secret");
+    EXPECT_TRUE(PumpUntil([&] { return password.get_text() == "secret"; }))
+        << "the dialog holds \"" << password.get_text() << "\", the kiosk \"" << entry_.get_text()
+        << "\"";
+    EXPECT_EQ(entry_.get_text(), "");
+    EXPECT_TRUE(KeyboardTaken());
+
+    // Gone: the kiosk window has the focus and the keyboard again.
+    dialog.hide();
+    ASSERT_TRUE(PumpUntil([&] { return winctl::HasInputFocus(window_); }));
+    EXPECT_TRUE(PumpUntil([&] { return KeyboardTaken() && window_.is_active(); }));
+    Type("abc");
+    EXPECT_TRUE(PumpUntil([&] { return entry_.get_text() == "abc"; }))
+        << "entry holds \"" << entry_.get_text() << "\"";
 }
 
 TEST_F(X11LockdownKeysTest, TheKeyboardIsTakenWhenTheWindowAppearsAndTakenAgainWhenLost) {
