@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/DataPaths.h"
+#include "winctl/DialogSupport.h"
 
 namespace vz::winctl {
 
@@ -28,15 +29,6 @@ struct Seam {
 Seam& GetSeam() {
     static Seam seam;
     return seam;
-}
-
-struct GFreeDeleter {
-    void operator()(gchar* p) const { g_free(p); }
-};
-
-std::string DisplayName(const std::string& fileName) {
-    std::unique_ptr<gchar, GFreeDeleter> name(g_filename_display_name(fileName.c_str()));
-    return name ? name.get() : fileName;
 }
 
 // The path with its links followed, or "" when it cannot be resolved.
@@ -165,13 +157,7 @@ std::optional<std::string> RunPicker(Gtk::Window* owner, const std::string& titl
 
     Gtk::Dialog dialog(title, true);
     dialog.set_default_size(480, 480);
-    if (owner) {
-        dialog.set_transient_for(*owner);
-        dialog.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
-    } else {
-        dialog.set_keep_above(true);
-        dialog.set_position(Gtk::WIN_POS_CENTER);
-    }
+    PlaceDialog(dialog, owner);
     Gtk::TreeView view(tree.Store());
     view.set_name(kFolderPickerTree);
     view.set_headers_visible(false);

@@ -3,6 +3,7 @@
 #include <gtkmm/messagedialog.h>
 
 #include "core/modMain.h"
+#include "winctl/DialogSupport.h"
 #include "winctl/FolderPicker.h"
 #include "winctl/SaveFileDialog.h"
 
@@ -49,12 +50,7 @@ int ShowMessageBox(const std::string& text, Gtk::Window* owner, int flags,
 
     Gtk::MessageDialog dialog(text, false, TypeForIcon(flags), Gtk::BUTTONS_NONE, true);
     dialog.set_title(title);
-    if (owner) {
-        dialog.set_transient_for(*owner);
-    } else {
-        dialog.set_keep_above(true);
-        dialog.set_position(Gtk::WIN_POS_CENTER);
-    }
+    PlaceDialog(dialog, owner);
     const int buttons = flags & 0xF;
     int closeAnswer = mb::kIdOk;
     switch (buttons) {

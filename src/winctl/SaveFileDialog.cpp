@@ -18,6 +18,7 @@
 #include "core/modMain.h"
 #include "downloads/DownloadFolder.h"
 #include "downloads/SafeFileName.h"
+#include "winctl/DialogSupport.h"
 #include "winctl/MessageBox.h"
 
 namespace vz::winctl {
@@ -34,15 +35,6 @@ struct Seam {
 Seam& GetSeam() {
     static Seam seam;
     return seam;
-}
-
-struct GFreeDeleter {
-    void operator()(gchar* p) const { g_free(p); }
-};
-
-std::string DisplayName(const std::string& fileName) {
-    std::unique_ptr<gchar, GFreeDeleter> name(g_filename_display_name(fileName.c_str()));
-    return name ? name.get() : fileName;
 }
 
 // What one press of Save with a text in the name box leads to.
@@ -135,13 +127,7 @@ std::optional<std::string> RunDialog(Gtk::Window* owner, const std::string& titl
                                      const std::string& defaultExtension) {
     Gtk::Dialog dialog(title, true);
     dialog.set_default_size(480, 400);
-    if (owner) {
-        dialog.set_transient_for(*owner);
-        dialog.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
-    } else {
-        dialog.set_keep_above(true);
-        dialog.set_position(Gtk::WIN_POS_CENTER);
-    }
+    PlaceDialog(dialog, owner);
 
     Gtk::Box* content = dialog.get_content_area();
     content->set_spacing(6);
