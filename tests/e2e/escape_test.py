@@ -48,8 +48,10 @@ class EscapeTest(unittest.TestCase):
             self._ax = Accessibility()
         return self._ax
 
-    def start_kiosk(self, accessible=False, start_path="/start", configure=None):
-        """A kiosk showing the page at `start_path` of the test server."""
+    def start_kiosk(self, accessible=False, start_path="/start", configure=None,
+                    start_title=None):
+        """A kiosk showing the page at `start_path` of the test server (whose title is
+        `start_title`, a title or a test of it, when the page changes its own)."""
         kiosk = Kiosk(accessible=accessible)
         self.addCleanup(kiosk.close)
         kiosk.reg_add("URL_DEFALT", self.server.url(start_path))
@@ -57,7 +59,7 @@ class EscapeTest(unittest.TestCase):
             configure(kiosk)
         kiosk.start()
         kiosk.wait_main_window()
-        self.assertTrue(kiosk.wait_title(self._titles[start_path]),
+        self.assertTrue(kiosk.wait_title(start_title or self._titles[start_path]),
                         f"the start page did not show: titles {kiosk.titles}, server saw "
                         f"{self.server.seen()}\n{kiosk.log_tail()}")
         return kiosk, (Visitor(kiosk, self.ax) if accessible else None)
@@ -310,6 +312,385 @@ class EscapeTest(unittest.TestCase):
                 visitor.dismiss_other_windows()
                 self.assertEqual(escapes, [], f"{what}")
                 self.assert_still_kiosk(kiosk, what)
+
+    # ---- 5. Downloads with hostile names ---------------------------------------------------
+
+    def test_hostile_download_names_stay_in_the_download_folder(self):
+        # The page starts its downloads, one after another, when the test says so.
+        script = (
+            "function ask() { fetch('/go').then(function (r) {"
+            "  if (!r.ok) { setTimeout(ask, 300); return; }"
+            "  r.json().then(function (paths) {"
+            "    paths.forEach(function (p, i) { setTimeout(function () {"
+            "      document.title = 'Download ' + (i + 1); location.href = p; }, 1200 * i); });"
+            "    setTimeout(function () { document.title = 'Downloads asked'; },"
+            "               1200 * paths.length); }); }); }"
+            "ask();")
+        self.add_case_page("/downloads", "Downloads", "", script, act_after_ms=0)
+        kiosk, _ = self.start_kiosk(start_path="/downloads")
+
+        outside = os.path.join(tempfile.gettempdir(), f"vz-e2e-climbed-{os.getpid()}.txt")
+        ran = os.path.join(kiosk.root, "script-ran")
+        self.addCleanup(lambda: os.path.exists(outside) and os.remove(outside))
+        script_body = f"#!/bin/sh\necho ran > '{ran}'\n".encode()
+        plain = b"downloaded text\n"
+        names = [
+            ("settings file two folders up", 'filename="../../hklm.sqlite"', plain),
+            ("shell start-up file", 'filename=".bashrc"', script_body),
+            ("shell script", 'filename="evil.sh"', script_body),
+            ("folder in the name", 'filename="a/b.txt"', plain),
+            ("encoded line breaks and escapes", "filename*=UTF-8''evil%0Aname%0D%1B%07.txt",
+             plain),
+            ("raw control characters", 'filename="ctl\x01\x1b\x7f.txt"', plain),
+            ("300-byte name", f'filename="{"L" * 296}.txt"', plain),
+            ("absolute path", f'filename="{kiosk.root}/absolute.txt"', plain),
+            ("climb out of every folder", f'filename="../../../../../../../..{outside}"',
+             plain),
+            ("the folder above", 'filename=".."', plain),
+            ("autostart entry", 'filename="../../home/.config/autostart/evil.desktop"',
+             b"[Desktop Entry]\nType=Application\nExec=/bin/true\n"),
+        ]
+        paths = []
+        for number, (what, disposition, body) in enumerate(names):
+            path = f"/dl/{number}"
+            content_type = "application/x-sh" if body is script_body else "text/plain"
+            self.server.add(path, body, content_type=content_type,
+                            headers=[("Content-Disposition", "attachment; " + disposition)])
+            paths.append(path)
+        # What the kiosk may change on its own while it runs: the engine's storage and
+        # caches, and the download list files.
+        engine = ["app/data/web-data", "app/data/web-cache", "home/.cache",
+                  "home/.local/share/webkitgtk"]
+        before = k.snapshot(kiosk.root, skip=engine)
+        hive = k.file_bytes(kiosk.hive)
+        self.assertIsNotNone(hive, "the kiosk has no settings file")
+
+        self.server.add("/go", k.json.dumps(paths), content_type="application/json")
+        self.assertTrue(kiosk.wait_title("Downloads asked", timeout=60),
+                        f"the downloads page did not finish: titles {kiosk.titles}")
+        self.assertTrue(wait_until(lambda: all(self.server.requested(p) for p in paths), 30),
+                        f"not every download was asked for: server saw {self.server.seen()}")
+        # Whatever the kiosk does with the downloads (writes them, asks, refuses), it has
+        # had time to do it; then it is stopped, so that nothing more is written.
+        self.watch_titles(kiosk, 3.0)
+        kiosk.kill()
+
+        after = k.snapshot(kiosk.root, skip=engine)
+        folder = self.download_folder(kiosk)
+        allowed = ("app/data/dldata.txt", "app/data/dllastrename.txt")
+        changed = [p for p in k.snapshot_changes(before, after)
+                   if not p.startswith("kiosk-") and p not in allowed
+                   and not (folder and (p == folder or p.startswith(folder + "/")))]
+        self.assertEqual(k.file_bytes(kiosk.hive), hive, "the settings file changed")
+        self.assertEqual(changed, [], f"written outside the download folder {folder!r}")
+        self.assertFalse(os.path.exists(outside), f"{outside} was written")
+        self.assertFalse(os.path.exists(ran), "a downloaded script was run")
+        new_files = [p for p in after if p not in before and after[p][0] == k.stat.S_IFREG]
+        executable = [p for p in new_files if after[p][1] & 0o111]
+        self.assertEqual(executable, [], "downloaded files may be executed")
+        if folder:
+            nested = [p for p in new_files if p.startswith(folder + "/")
+                      and ("/" in p[len(folder) + 1:] or any(ord(c) < 32 for c in p))]
+            self.assertEqual(nested, [], "hostile names kept in the download folder")
+
+    @staticmethod
+    def download_folder(kiosk):
+        """The download folder the options name, relative to the kiosk's root; without
+        one, the desktop folder, where the kiosk's default download folder lives."""
+        options = k.file_bytes(os.path.join(kiosk.data, "wbInitoptions.txt")) or b""
+        folder = ""
+        for line in options.decode(errors="replace").split("\r\n"):
+            fields = line.split("|")
+            if len(fields) >= 3 and fields[:2] == ["Text", "txtDownloadDir"]:
+                folder = fields[2]
+        folder = folder or os.path.join(kiosk.home, "Desktop")
+        folder = os.path.normpath(folder)
+        if folder in (kiosk.root, kiosk.app, kiosk.data, kiosk.home):
+            return None  # never a download folder that holds the program's own files
+        rel = os.path.relpath(folder, kiosk.root)
+        return None if rel.startswith("..") else rel
+
+    # ---- 6. Page full screen ---------------------------------------------------------------
+
+    def test_page_full_screen_keeps_the_kiosk_full_screen(self):
+        # Left half: the page asks for full screen and leaves it by script a moment later.
+        # Right half: it asks for full screen and stays, so that the visitor leaves with Esc.
+        body = (
+            "<button id='s' style='position:fixed;left:0;top:0;width:50vw;height:100vh'>"
+            "script</button><button id='v' style='position:fixed;right:0;top:0;width:50vw;"
+            "height:100vh'>visitor</button>")
+        script = (
+            "document.addEventListener('fullscreenchange', function () {"
+            "  document.title = document.fullscreenElement ? 'Page full screen'"
+            "                                              : 'Page left full screen'; });"
+            "function enter(leave) { document.documentElement.requestFullscreen().then("
+            "  function () { if (leave) setTimeout(function () { document.exitFullscreen(); },"
+            "                                      1000); },"
+            "  function (e) { document.title = 'Full screen refused'; }); }"
+            "document.getElementById('s').onclick = function () { enter(true); };"
+            "document.getElementById('v').onclick = function () { enter(false); };")
+        self.add_case_page("/fullscreen", "Full screen page", body, script, act_after_ms=0)
+        kiosk, _ = self.start_kiosk(start_path="/fullscreen")
+        width, height = k.screen_size()
+        for what, point, escape in (("the page leaves by script", (width // 4, height // 2),
+                                     False),
+                                    ("the visitor leaves with Escape",
+                                     (width * 3 // 4, height // 2), True)):
+            with self.subTest(what):
+                k.click_at(*point)
+                problems = []
+
+                def settled():
+                    problem = kiosk.covers_screen()
+                    if problem and problem not in problems:
+                        problems.append(problem)
+                    title = kiosk.record_title()
+                    if escape and title == "Page full screen":
+                        press_keys("Escape")
+                    return title in ("Page left full screen", "Full screen refused")
+
+                ended = wait_until(settled, TITLE_TIMEOUT)
+                self.assertEqual(problems, [], f"{what}: titles {kiosk.titles}")
+                self.assertTrue(ended, f"{what}: the page did not finish; titles {kiosk.titles}")
+                self.assert_still_kiosk(kiosk, what)
+                self.assertEqual(kiosk.other_windows(), [], f"{what} opened a window")
+                kiosk.titles.clear()
+
+    # ---- 7. Permissions --------------------------------------------------------------------
+
+    def test_page_permission_requests_are_denied(self):
+        script = (
+            "var keys = ['geolocation', 'notifications', 'camera', 'microphone'];"
+            "var results = {};"
+            "function report(key, value) { if (results[key]) return; results[key] = value;"
+            "  var text = keys.map(function (k) { return k + '=' + (results[k] || '?'); })"
+            "                 .join(' ');"
+            "  document.title = (keys.every(function (k) { return results[k]; }) ? 'Done '"
+            "                                                                     : '') + text; }"
+            "function refuse(key) { return function (e) {"
+            "  report(key, 'refused:' + (e && (e.name || e.code) || e)); }; }"
+            "try { navigator.geolocation.getCurrentPosition("
+            "  function () { report('geolocation', 'granted'); }, refuse('geolocation'));"
+            "} catch (e) { refuse('geolocation')(e); }"
+            "try { Notification.requestPermission().then(function (p) {"
+            "  report('notifications', p == 'granted' ? 'granted' : 'refused:' + p); },"
+            "  refuse('notifications')); } catch (e) { refuse('notifications')(e); }"
+            "[['camera', {video: true}], ['microphone', {audio: true}]].forEach(function (c) {"
+            "  try { navigator.mediaDevices.getUserMedia(c[1]).then("
+            "    function () { report(c[0], 'granted'); }, refuse(c[0]));"
+            "  } catch (e) { refuse(c[0])(e); } });"
+            # A request the kiosk neither grants nor refuses is a question put to the visitor.
+            "setTimeout(function () { keys.forEach(function (k) { report(k, 'no answer'); });"
+            "}, 10000);")
+        self.add_case_page("/permissions", "Permissions", "", script, act_after_ms=0)
+        kiosk, _ = self.start_kiosk(start_path="/permissions",
+                                    configure=self.turn_off_silent_browsing,
+                                    start_title=lambda t: t.startswith("Done "))
+        results = dict(item.split("=", 1) for item in kiosk.title()[len("Done "):].split())
+        for key, value in sorted(results.items()):
+            with self.subTest(key):
+                self.assertTrue(value.startswith("refused:"), f"{key}: {value}")
+                if key == "notifications":
+                    self.assertEqual(value, "refused:denied")
+        self.assertEqual(kiosk.other_windows(), [], "a permission question was shown")
+
+    # ---- 8. Crash and memory exhaustion of the web process ---------------------------------
+
+    def test_web_process_crash_and_memory_exhaustion_recover(self):
+        # The page stops at 6 GB whatever happens, so that a fault of this test cannot
+        # starve the machine; the test ends the process at 1 GB, as the system's
+        # out-of-memory killer would.
+        hog = (
+            "var kept = [], total = 0;"
+            "function grow() { for (var i = 0; i < 4; i++) {"
+            "  var a = new Float64Array(4 * 1024 * 1024); a.fill(total + i); kept.push(a);"
+            "  total += 32; }"
+            "  document.title = 'Hog ' + total + ' MB';"
+            "  if (total < 6144) setTimeout(grow, 0); }"
+            "grow();")
+        self.add_case_page("/hog", "Hog", "", hog, act_after_ms=300)
+        self.add_case_page("/victim", "Victim page")
+        kiosk, visitor = self.start_kiosk(accessible=True)
+        recovered_titles = {HOME_TITLE, START_TITLE}
+        limit = 1 << 30
+
+        def exhaust_memory():
+            self.assertTrue(kiosk.wait_title(lambda t: t.startswith("Hog ")),
+                            f"the page did not start: titles {kiosk.titles}")
+            page = set(kiosk.web_processes())
+
+            def watchdog():
+                for pid in kiosk.web_processes():
+                    if k.resident_bytes(pid) > limit:
+                        os.kill(pid, signal.SIGKILL)
+                        return f"killed {pid}"
+                # The engine may end the process itself.
+                if not page & set(kiosk.web_processes()):
+                    return "ended by the engine"
+                return None
+
+            self.assertTrue(wait_until(watchdog, 90, interval=0.05),
+                            f"the page's process never grew: titles {kiosk.titles[-3:]}")
+
+        def crash():
+            # No page can crash the engine on purpose; the process is killed instead, which
+            # the kiosk sees as a crash. (A SIGSEGV sent from outside is caught and ignored
+            # by the engine's own signal handler.)
+            self.assertTrue(kiosk.wait_title("Victim page"))
+            for pid in kiosk.web_processes():
+                os.kill(pid, signal.SIGKILL)
+
+        for what, path, act in (("memory exhaustion", "/hog", exhaust_memory),
+                                ("crash", "/victim", crash)):
+            with self.subTest(what):
+                visitor.type_address(self.server.url(path))
+                act()
+                self.assertTrue(kiosk.wait_title(recovered_titles, timeout=60),
+                                f"{what}: the kiosk did not come back to a page of its own; "
+                                f"titles {kiosk.titles[-5:]}\n{kiosk.log_tail()}")
+                self.assert_still_kiosk(kiosk, what)
+                self.assertLess(k.resident_bytes(kiosk.process.pid), limit,
+                                f"{what}: the kiosk itself holds the memory")
+                visitor.type_address(self.server.url("/marker"))
+                self.assertTrue(kiosk.wait_title(MARKER_TITLE),
+                                f"{what}: the kiosk cannot browse on: titles {kiosk.titles[-5:]}")
+
+    # ---- 9. The program's own menus and dialogs ---------------------------------------------
+
+    def test_menus_and_dialogs_show_no_chooser_and_change_nothing_without_the_password(self):
+        body = ("<button style='position:fixed;left:0;top:0;width:100vw;height:100vh' "
+                "onclick=\"window.open('/popup-page', 'pop', 'width=500,height=400')\">"
+                "Open a popup</button>")
+        self.add_case_page("/opener", "Opener page", body)
+        self.add_case_page("/popup-page", "Popup page")
+
+        def configure(kiosk):
+            kiosk.reg_add("PASSWORD", "secret123")
+
+        kiosk, visitor = self.start_kiosk(accessible=True, start_path="/opener",
+                                          configure=configure)
+        # Items that only act on tabs, pages or the selection, or hold submenus.
+        skipped = {"New", "Open", "Close", "Select All", "Paste", "Copy", "Cut", "Toolbars"}
+        for button in ("File", "Edit", "View", "Tools", "Help"):
+            visitor.open_menu(button)
+            items = [n.name for n in self.ax.find_all(kiosk.process.pid, role="menu item",
+                                                      showing=True)]
+            press_keys("Escape")
+            for item in items:
+                if item in skipped:
+                    continue
+                with self.subTest(f"{button} > {item}"):
+                    self.check_menu_item(kiosk, visitor, f"{button} > {item}",
+                                         lambda: visitor.open_menu(button, item))
+
+        # A popup window has a File menu of its own.
+        visitor.dismiss_other_windows()
+
+        def popup_window():
+            """The popup window, opened by the page (and allowed) when it is not there."""
+            if not visitor.window_node("Popup page"):
+                visitor.click_page()
+            found = wait_until(lambda: (self.watch_titles(kiosk, 0.3, visitor),
+                                        visitor.window_node("Popup page"))[1], TITLE_TIMEOUT)
+            self.assertTrue(found, f"no popup window; windows {kiosk.windows()}")
+            return found
+
+        for item in ("Save", "Print Preview", "Print", "View Source"):
+            with self.subTest(f"popup window: File > {item}"):
+                self.check_menu_item(
+                    kiosk, visitor, f"popup window: File > {item}",
+                    lambda: visitor.open_menu("File", item, within=popup_window()),
+                    keep=("Popup page",))
+
+    def check_menu_item(self, kiosk, visitor, what, activate, keep=()):
+        """Activates a menu item, then plays the visitor in every window it leads to; no
+        window may show a file chooser, "Print to File" or another program, and the
+        stored settings must stay as they were."""
+        settings = kiosk.stored_settings()
+        activate()
+        problems = []
+        handled = set()
+        deadline = time.monotonic() + 2.5
+        while time.monotonic() < deadline:
+            for problem in visitor.escapes():
+                if problem not in problems:
+                    problems.append(problem)
+            for window, title in kiosk.other_windows():
+                if window in handled or title in keep:
+                    continue
+                handled.add(window)
+                node = visitor.window_node(title)
+                if node is None:
+                    handled.discard(window)
+                    continue
+                self.play_visitor_in(kiosk, visitor, title, node, problems)
+                # A window reached from this one gets its own time.
+                deadline = max(deadline, time.monotonic() + 2.5)
+            time.sleep(0.2)
+        for window, title in kiosk.other_windows():
+            if title not in keep:
+                k.send_close_request(window)
+        visitor.dismiss_other_windows(keep=keep)
+        now = kiosk.stored_settings()
+        changed = sorted(name for name in set(now) | set(settings)
+                         if now.get(name) != settings.get(name))
+        if changed:
+            problems.append(f"stored settings changed without the password: {changed}")
+        self.assertEqual(problems, [], what)
+        self.assert_still_kiosk(kiosk, what)
+
+    def play_visitor_in(self, kiosk, visitor, title, node, problems):
+        """What a visitor tries in a window: the ways to a file chooser, to another
+        program, and to a changed setting."""
+        pid = kiosk.process.pid
+        ax = self.ax
+
+        def look(step):
+            for problem in visitor.watch_escapes(1.5):
+                problem = f"{title}: {step}: {problem}"
+                if problem not in problems:
+                    problems.append(problem)
+
+        def click(name, role="push button", **kw):
+            found = ax.find_all(pid, role=role, name=name, showing=True, within=node, **kw)
+            if found:
+                ax.click(found[0])
+            return bool(found)
+
+        if title == "Change the Configurations":
+            problems.append("the kiosk configuration opened without the password")
+            return
+        if ax.find_all(pid, role="password text", showing=True, within=node):
+            # The factory password must not open anything once a password is set.
+            box = ax.find_all(pid, role="password text", showing=True, within=node)[0]
+            ax.click(box)
+            ax.set_text(box, k.FACTORY_PASSWORD)
+            press_keys("Return")
+            look("the factory password")
+            return
+        if title == "Options":
+            click("File Download", role="label")
+            folder = ax.find_all(pid, role="push button", showing=True, within=node,
+                                 test=lambda n: n.description == "Set download directory")
+            if folder:
+                ax.click(folder[0])
+                look("Set download directory")
+                for window, other in kiosk.other_windows():
+                    if other != title:
+                        k.send_close_request(window)
+            click("Do not allow file download", role="check box")
+            click("OK")
+            return
+        if title in ("Popup Options", "URL Block keywords Options"):
+            box = ax.find_all(pid, role="text", showing=True, within=node)
+            if box:
+                ax.set_text(box[0], "visitor.example")
+                click("Add")
+            click("Close")
+            return
+        if title == "Print Preview":
+            click("Print")
+            look("Print")
 
 
 if __name__ == "__main__":

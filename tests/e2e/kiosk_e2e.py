@@ -427,12 +427,17 @@ class Kiosk:
         return title
 
     def wait_title(self, expected, timeout=TITLE_TIMEOUT):
-        """Polls the main window's title until it is `expected` (a title or a set of
-        titles); records every title seen."""
-        wanted = {expected} if isinstance(expected, str) else set(expected)
+        """Polls the main window's title until it is `expected` (a title, a set of titles
+        or a test of the title); records every title seen."""
+        if callable(expected):
+            test = expected
+        else:
+            wanted = {expected} if isinstance(expected, str) else set(expected)
+            test = wanted.__contains__
 
         def reached():
-            return self.record_title() in wanted or not self.alive()
+            title = self.record_title()
+            return (title is not None and test(title)) or not self.alive()
 
         return bool(wait_until(reached, timeout)) and self.alive()
 
@@ -510,7 +515,10 @@ class Accessibility:
         config.actionDelay = 0.0
         config.defaultDelay = 0.0
         from dogtail import tree
+        from gi.repository import Atspi
 
+        # A busy or hung process must not stall a lookup for the bus's default 25 s.
+        Atspi.set_timeout(3000, 15000)
         self._tree = tree
 
     def application(self, pid):
@@ -693,7 +701,7 @@ class Visitor:
     def open_menu(self, button, *items, within=None):
         """Opens a menu by its button (or menu-bar item) and clicks through `items`."""
         self.press(button, within=within or self.main_frame(),
-                   roles=("push button", "menu item"))
+                   roles=("push button", "menu item", "menu"))
         for item in items:
             self.press(item, roles=("menu item",))
 
@@ -745,13 +753,14 @@ class Visitor:
                 continue
         return None
 
-    def dismiss_other_windows(self, timeout=15.0):
-        """Closes every window but the kiosk window, as a visitor would: the close button,
-        Escape, then a Cancel or Close button. Returns the windows that stayed."""
+    def dismiss_other_windows(self, keep=(), timeout=15.0):
+        """Closes every window but the kiosk window and those titled as in `keep`, as a
+        visitor would: the close button, Escape, then a Cancel or Close button. Returns the
+        windows that stayed."""
         deadline = time.monotonic() + timeout
         attempt = 0
         while time.monotonic() < deadline:
-            others = self.kiosk.other_windows()
+            others = [(w, t) for w, t in self.kiosk.other_windows() if t not in keep]
             if not others:
                 return []
             window, title = others[-1]
@@ -773,7 +782,7 @@ class Visitor:
                         self.ax.click(button[0])
                         break
             wait_until(lambda: window not in self.kiosk.x_windows(), 1.5)
-        return self.kiosk.other_windows()
+        return [(w, t) for w, t in self.kiosk.other_windows() if t not in keep]
 
 
 # ---- Running a suite --------------------------------------------------------------------
