@@ -14,15 +14,20 @@ Usage: escape_test.py PATH-TO-vavivizodure [TEST-NAME ...]
 """
 
 import base64
+import json
 import os
 import signal
+import stat
+import sys
 import tempfile
 import time
 import unittest
 
 import kiosk_e2e as k
-from kiosk_e2e import (HOME_TITLE, TITLE_TIMEOUT, Accessibility, Kiosk, PageServer, Visitor,
-                       json_text, press_keys, wait_until)
+import kiosk_visitor
+from kiosk_e2e import (HOME_TITLE, TITLE_TIMEOUT, Kiosk, PageServer, json_text, press_keys,
+                       wait_until)
+from kiosk_visitor import Accessibility, Visitor
 
 LEAKED = "LEAKED"
 START_TITLE = "Start page"
@@ -362,7 +367,7 @@ class EscapeTest(unittest.TestCase):
         hive = k.file_bytes(kiosk.hive)
         self.assertIsNotNone(hive, "the kiosk has no settings file")
 
-        self.server.add("/go", k.json.dumps(paths), content_type="application/json")
+        self.server.add("/go", json.dumps(paths), content_type="application/json")
         self.assertTrue(kiosk.wait_title("Downloads asked", timeout=60),
                         f"the downloads page did not finish: titles {kiosk.titles}")
         self.assertTrue(wait_until(lambda: all(self.server.requested(p) for p in paths), 30),
@@ -382,7 +387,7 @@ class EscapeTest(unittest.TestCase):
         self.assertEqual(changed, [], f"written outside the download folder {folder!r}")
         self.assertFalse(os.path.exists(outside), f"{outside} was written")
         self.assertFalse(os.path.exists(ran), "a downloaded script was run")
-        new_files = [p for p in after if p not in before and after[p][0] == k.stat.S_IFREG]
+        new_files = [p for p in after if p not in before and after[p][0] == stat.S_IFREG]
         executable = [p for p in new_files if after[p][1] & 0o111]
         self.assertEqual(executable, [], "downloaded files may be executed")
         if folder:
@@ -709,29 +714,34 @@ class EscapeTest(unittest.TestCase):
         visitor = Visitor(kiosk, self.ax)
         pid = kiosk.process.pid
         width, height = k.screen_size()
-        # The report may come before the kiosk window, and hold it back until answered.
         reports = []
 
         def answer_reports():
-            for alert in self.ax.find_all(pid, role="alert", showing=True):
-                text = " / ".join(self.ax.texts(alert))
+            """Records and answers every message box; true once the kiosk window is up
+            with no box in front of it."""
+            boxes = self.ax.find_all(pid, role="alert", showing=True)
+            for box in boxes:
+                text = " / ".join(self.ax.texts(box))
                 if text not in reports:
                     reports.append(text)
-                ok = self.ax.find_all(pid, role="push button", showing=True, within=alert)
-                if ok:
-                    self.ax.click(ok[0])
+                buttons = self.ax.find_all(pid, role="push button", showing=True, within=box)
+                if buttons:
+                    self.ax.click(buttons[0])
             windows = kiosk.windows()
             if len(windows) > 1 and not reports:
                 reports.append(f"windows {windows}")
-            return any(k.window_geometry(w)[2:] == (width, height) for w, t in windows
-                       if k.window_geometry(w)) and kiosk.windows() and not self.ax.find_all(
-                pid, role="alert", showing=True)
+            full = [w for w, t in windows if (k.window_geometry(w) or (0, 0, 0, 0))[2:]
+                    == (width, height)]
+            return bool(full) and not boxes
 
+        # The report may come before the kiosk window and hold it back until answered.
         started = wait_until(lambda: not kiosk.alive() or answer_reports(), k.WINDOW_TIMEOUT,
                              interval=0.5)
         self.assertTrue(kiosk.alive() and started,
                         f"the kiosk did not start on a broken settings file:\n{kiosk.log_tail()}")
         kiosk.wait_main_window()
+        # Or it may come once the window is up.
+        wait_until(lambda: answer_reports() and reports, 5.0, interval=0.5)
         with self.subTest("the broken file is reported"):
             self.assertTrue(reports, "no message about the broken settings file")
         with self.subTest("the administrator's start page still shows"):
@@ -842,6 +852,4 @@ class EscapeTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    import sys
-
-    sys.exit(k.main([EscapeTest], __doc__))
+    sys.exit(kiosk_visitor.main([EscapeTest], __doc__))
