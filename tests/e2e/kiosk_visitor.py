@@ -6,6 +6,7 @@ The program must be started with the accessibility bridge on (`Kiosk(accessible=
 """
 
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -330,9 +331,10 @@ def main(test_cases, doc):
                    ["dbus-run-session", "--", sys.executable, os.path.abspath(sys.argv[0]),
                     *sys.argv[1:]], env)
     kiosk_e2e.BINARY = os.path.abspath(sys.argv[1])
+    # In a process group of its own: the bus daemon it starts outlives it otherwise.
     launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+                                stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         if not wait_until(_accessibility_bus_ready, 30.0, interval=0.2):
             print("the accessibility bus did not start", file=sys.stderr)
@@ -346,8 +348,12 @@ def main(test_cases, doc):
         result = unittest.TextTestRunner(verbosity=2).run(suite)
         return 0 if result.wasSuccessful() else 1
     finally:
-        launcher.terminate()
+        try:
+            os.killpg(launcher.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
         try:
             launcher.wait(timeout=5)
         except subprocess.TimeoutExpired:
-            launcher.kill()
+            os.killpg(launcher.pid, signal.SIGKILL)
+            launcher.wait(timeout=5)
