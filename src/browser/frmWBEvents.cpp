@@ -3,25 +3,12 @@
 
 #include "browser/frmWB.h"
 
-#include <gdk/gdkkeysyms.h>
-#include <gdkmm/monitor.h>
-#include <gtkmm/image.h>
-#include <gtkmm/menutoolbutton.h>
-#include <gtkmm/separatormenuitem.h>
-#include <gtkmm/separatortoolitem.h>
-#include <gtkmm/toolitem.h>
-
-#include <ctime>
-
 #include "browser/AddressParser.h"
 #include "browser/AppForms.h"
 #include "browser/MainWindowTexts.h"
 #include "browser/PageHandlers.h"
 #include "core/BuildSettings.h"
-#include "core/DataPaths.h"
 #include "core/modMain.h"
-#include "kiosk/Lockdown.h"
-#include "kiosk/Timers.h"
 #include "kiosk/frmLogin.h"
 #include "options/OptionGlobals.h"
 #include "options/frmOptions.h"
