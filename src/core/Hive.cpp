@@ -536,14 +536,19 @@ std::optional<std::string> Hive::StoredKeyPath(std::string_view key) {
     if (norm->empty()) {
         return std::string();  // the root always exists, even in a hive not yet written
     }
-    return Read(std::optional<std::string>(), [&](sqlite3* db) -> std::optional<std::string> {
-        Statement st(db, "SELECT path FROM keys WHERE path = ?1", sqlError_);
-        st.Bind(1, *norm);
-        if (st.Step() != SQLITE_ROW) {
-            return std::nullopt;
-        }
-        return st.Text(0);
-    });
+    return Read(std::optional<std::string>(), [&](sqlite3* db) { return StoredPathIn(db, *norm); });
+}
+
+std::optional<std::string> Hive::StoredPathIn(sqlite3* db, const std::string& normalized) {
+    if (normalized.empty()) {
+        return std::string();
+    }
+    Statement st(db, "SELECT path FROM keys WHERE path = ?1", sqlError_);
+    st.Bind(1, normalized);
+    if (st.Step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return st.Text(0);
 }
 
 bool Hive::KeyExists(std::string_view key) {
@@ -638,14 +643,8 @@ bool Hive::SetValue(std::string_view key, std::string_view name, std::uint32_t t
         std::optional<std::string> storedKey;
         if (createKey) {
             storedKey = EnsureKeyLocked(db, *norm);
-        } else if (norm->empty()) {
-            storedKey = std::string();
         } else {
-            Statement st(db, "SELECT path FROM keys WHERE path = ?1", sqlError_);
-            st.Bind(1, *norm);
-            if (st.Step() == SQLITE_ROW) {
-                storedKey = st.Text(0);
-            }
+            storedKey = StoredPathIn(db, *norm);
         }
         if (!storedKey) {
             return false;
@@ -725,18 +724,13 @@ std::optional<std::vector<RegValue>> Hive::EnumValues(std::string_view key) {
     // The root exists even in a hive that has no file yet.
     const Result absent = norm->empty() ? Result(std::vector<RegValue>{}) : Result();
     return Read(absent, [&](sqlite3* db) -> Result {
-        std::string stored;
-        if (!norm->empty()) {
-            Statement st(db, "SELECT path FROM keys WHERE path = ?1", sqlError_);
-            st.Bind(1, *norm);
-            if (st.Step() != SQLITE_ROW) {
-                return std::nullopt;
-            }
-            stored = st.Text(0);
+        const std::optional<std::string> stored = StoredPathIn(db, *norm);
+        if (!stored) {
+            return std::nullopt;
         }
         std::vector<RegValue> values;
         Statement st(db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id", sqlError_);
-        st.Bind(1, stored);
+        st.Bind(1, *stored);
         while (st.Step() == SQLITE_ROW) {
             values.push_back({st.Text(0), static_cast<std::uint32_t>(st.Int(1)), st.Blob(2)});
         }
@@ -752,19 +746,14 @@ std::optional<std::vector<std::string>> Hive::EnumSubkeys(std::string_view key) 
     using Result = std::optional<std::vector<std::string>>;
     const Result absent = norm->empty() ? Result(std::vector<std::string>{}) : Result();
     return Read(absent, [&](sqlite3* db) -> Result {
-        std::string stored;
-        if (!norm->empty()) {
-            Statement st(db, "SELECT path FROM keys WHERE path = ?1", sqlError_);
-            st.Bind(1, *norm);
-            if (st.Step() != SQLITE_ROW) {
-                return std::nullopt;
-            }
-            stored = st.Text(0);
+        const std::optional<std::string> stored = StoredPathIn(db, *norm);
+        if (!stored) {
+            return std::nullopt;
         }
         std::vector<std::string> names;
         Statement st(db, "SELECT path FROM keys WHERE parent = ?1 ORDER BY path COLLATE NOCASE",
                      sqlError_);
-        st.Bind(1, stored);
+        st.Bind(1, *stored);
         while (st.Step() == SQLITE_ROW) {
             names.push_back(LastComponent(st.Text(0)));
         }

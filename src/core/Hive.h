@@ -155,6 +155,9 @@ class Hive {
     template <class Body>
     bool Write(Body&& body);
     std::optional<std::string> EnsureKeyLocked(sqlite3* db, const std::string& key);
+    // The stored path (in its creation case) of a normalized key; "" for the root,
+    // nullopt when the key does not exist.
+    std::optional<std::string> StoredPathIn(sqlite3* db, const std::string& normalized);
 
     std::filesystem::path file_;
     bool examined_ = false;
