@@ -1,0 +1,237 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vz {
+
+// Node images: the picture index of a favorites node, which also tells its kind.
+inline constexpr int kImgFolderClosed = 0;
+inline constexpr int kImgFolderOpen = 1;
+inline constexpr int kImgCategory = 2;
+inline constexpr int kImgLink = 3;
+
+// Check-state images.
+inline constexpr int kStateNone = 0;
+inline constexpr int kStateUnchecked = 1;
+inline constexpr int kStateChecked = 2;
+inline constexpr int kStatePartly = 3;
+
+// Command ids of the favorites menu's fixed entries and of the first favorite.
+inline constexpr int kFavMenuAddId = 3098;
+inline constexpr int kFavMenuOpenId = 3099;
+inline constexpr int kFavMenuSeparatorId = 3100;
+inline constexpr int kFirstFavoritesId = 3101;
+
+// One category, folder or link. Kinds are told by position and image, never by a stored
+// type: a node whose image is 2 or less is a container, any other a link.
+struct FavNode {
+    std::string caption;
+    int image = kImgCategory;
+    int selectedImage = kImgCategory;
+    int stateImage = kStateUnchecked;
+    int id = 0;
+    bool bold = false;
+    FavNode* parent = nullptr;
+    std::vector<std::unique_ptr<FavNode>> children;
+
+    bool IsContainer() const { return image <= kImgCategory; }
+    // The node's index among its siblings.
+    std::size_t Index() const;
+};
+
+// The favorites menu as plain data; the favorites window mirrors it into a real menu. A
+// link entry carries its node id as command id; a submenu carries the id of the category
+// or folder it shows (nodeId) and no command of its own.
+struct FavMenuItem {
+    std::string caption;
+    int commandId = 0;
+    int nodeId = 0;
+    bool submenu = false;
+    std::vector<FavMenuItem> items;
+};
+
+// What the store needs of the main window's quick-link toolbar. Without one (null), no
+// button is added and no node is on the toolbar.
+class QuickLinkBar {
+  public:
+    virtual ~QuickLinkBar() = default;
+    virtual bool HasButton(int commandId) const = 0;
+    virtual int ButtonCount() const = 0;
+    // A link button opens its favorite; a container button drops down the submenu of the
+    // container with that node id.
+    virtual void AddLinkButton(int nodeId, const std::string& caption) = 0;
+    virtual void AddContainerButton(int nodeId, const std::string& caption) = 0;
+    virtual void RemoveButton(int commandId) = 0;
+};
+
+// Told of every change of the tree, so that a view can mirror it node by node.
+class FavTreeObserver {
+  public:
+    virtual ~FavTreeObserver() = default;
+    // The node is in place (its parent and position are final); its children follow as
+    // insertions of their own.
+    virtual void OnInserted(const FavNode& node) = 0;
+    // Called before the node and its subtree leave the tree.
+    virtual void OnRemoving(const FavNode& node) = 0;
+    // Caption, images or state of the node changed.
+    virtual void OnChanged(const FavNode& node) = 0;
+    // Every node is gone.
+    virtual void OnCleared() = 0;
+};
+
+// The outcome of reading the favorites file.
+struct FavLoadResult {
+    bool fileFound = false;
+    // Lines that became nodes.
+    std::size_t nodesRead = 0;
+    // Set when a malformed line ended the load: its number (from 1) and the error that a
+    // caller logs. The lines from that one on are kept (see FavoritesStore::UnreadLines).
+    std::size_t stoppedAtLine = 0;
+    long errorNumber = 0;
+    std::string errorDescription;
+};
+
+// The kiosk's favorites: a forest of categories, folders and links, the URL collection
+// that holds each node's value under "k" + id, the run's id counter, the auto-start list,
+// and the favorites menu built from them. Plain data, no toolkit: the favorites window
+// mirrors the tree into its tree view and the menu into a real menu.
+//
+// Text that reaches the store from outside (page titles, imported file names, pasted
+// text) may hold characters the file format cannot carry; every entry point replaces them
+// (see CleanFavoriteCaption and CleanFavoriteValue), so a save never corrupts the file.
+class FavoritesStore {
+  public:
+    FavoritesStore();
+    ~FavoritesStore();
+    FavoritesStore(const FavoritesStore&) = delete;
+    FavoritesStore& operator=(const FavoritesStore&) = delete;
+
+    // ---- Collaborators -------------------------------------------------------------
+    void SetObserver(FavTreeObserver* observer) { observer_ = observer; }
+    void SetQuickLinkBar(QuickLinkBar* bar) { quickLinks_ = bar; }
+    // The file the refresh writes ("Fav.txt" in the data folder).
+    void SetFavFile(const std::string& path) { favFile_ = path; }
+    const std::string& FavFile() const { return favFile_; }
+    // Called after every refresh of the menu, so that the window rebuilds its menu.
+    void SetOnMenuRebuilt(std::function<void()> callback) { onMenuRebuilt_ = std::move(callback); }
+
+    // ---- Tree ------------------------------------------------------------------------
+    const std::vector<std::unique_ptr<FavNode>>& TopLevel() const { return roots_; }
+    FavNode* FirstTopLevel() const;
+    FavNode* FindNode(int id) const;
+    std::size_t NodeCount() const { return index_.size(); }
+    // The captions from the node's top-level node down to the node, joined with "\".
+    std::string FullPath(const FavNode& node) const;
+    // The depth-first search of the favorites window: the first node whose caption holds
+    // text, ignoring letter case (captions only).
+    FavNode* FindByCaption(const std::string& text) const;
+
+    // ---- The operations of the favorites window ---------------------------------------
+    // Each returns the new node, or null on failure. A refresh, when asked, rebuilds the
+    // menu and writes the file (ReloadTopLevelFavMenu).
+    FavNode* AddFavCategory(const std::string& sCaption, const std::string& sDescription,
+                            bool RefreshFavMenu = false, int lStateImg = 0);
+    FavNode* AddFavFolder(FavNode* hParent, const std::string& sCaption,
+                          const std::string& sDescription, bool RefreshFavMenu = false,
+                          int lStateImg = 0);
+    FavNode* AddFavFav(FavNode* hParent, const std::string& sCaption, const std::string& sUrl,
+                       bool RefreshFavMenu = false, int lStateImg = 0);
+    bool AddToUrlCollection(int lID, const std::string& sUrl);
+    std::string GetUrlFromCollection(int MenuID) const;
+    // A node's value is changed by removing its key and adding it again.
+    void RemoveFromUrlCollection(int lID);
+    void SetCaption(FavNode& node, const std::string& caption);
+    void SetStateImage(FavNode& node, int state);
+    // Removes the node and its subtree; their collection entries stay.
+    void DeleteNode(FavNode* node);
+
+    // Reads the file (an empty path or a missing file gives an empty store). Builds the
+    // tree, the menu (in file order), the quick-link buttons and the auto-start list.
+    FavLoadResult LoadFavFromFile(const std::string& path);
+    // Writes the tree from hStartup (or from the first top-level node) to the file in one
+    // atomic write. An empty text writes nothing. Lines a stopped load left unread are
+    // written after the tree's lines, so that they are never lost.
+    void SaveFavToFile(const std::string& sFilename, FavNode* hStartup = nullptr);
+    // The text SaveFavToFile writes.
+    std::string FavFileText(FavNode* hStartup = nullptr) const;
+
+    void CheckUncheckNodes(FavNode* lNode, int lNewCheckState);
+    void CheckUncheckChildren(FavNode* node, int newState);
+
+    // ---- Menu --------------------------------------------------------------------------
+    // Empties the menu to its three fixed entries; without keepIds the id counter starts
+    // over at the first favorites id.
+    void CreateFormTopLevelFavMenu(bool keepIds);
+    // The refresh: rebuilds the menu from the tree (tree order) and writes the file.
+    void ReloadTopLevelFavMenu();
+    // The fixed entries followed by one entry per top-level node.
+    const std::vector<FavMenuItem>& Menu() const { return menu_; }
+    // The submenu of the container with that node id in the current menu, or null.
+    const FavMenuItem* SubmenuOf(int nodeId) const;
+    int FirstFavoritesId() const { return firstFavId_; }
+    // The last node id given out.
+    int ItemCounter() const { return itemCounter_; }
+    // True for a command id that picks a favorite.
+    bool IsFavoritesPick(int commandId) const;
+
+    bool DoesQuickLinkBtnExists(int lBtnCommandID) const;
+
+    // ---- Auto-start list ---------------------------------------------------------------
+    const std::vector<std::string>& AutoStartUrls() const { return autoStart_; }
+
+    // ---- Drag and drop -----------------------------------------------------------------
+    // Move keeps the ids of the moved nodes (their menu picks and quick-link buttons stay
+    // valid) and unchecks them; copy gives new ids and keeps check states. The new parent
+    // is the target when it is a container, else the target's parent. Returns success.
+    bool DragTreeNodes(FavNode* source, FavNode* target, bool move);
+    bool DragTreeLink(FavNode* source, FavNode* target, bool move);
+    bool DragTreeFolder(FavNode* source, FavNode* newParent, bool move, FavNode* stopNode);
+
+    // ---- Import ------------------------------------------------------------------------
+    // Imports a folder of Internet shortcut files under parent: every sub-folder becomes
+    // a folder node, every file with a "url=" line a link. Returns the links created.
+    long ImportIEFavoritesFromPath(const std::string& path, FavNode* parent);
+
+    // Lines a load that stopped at a malformed line did not read, from that line on.
+    const std::vector<std::string>& UnreadLines() const { return unread_; }
+
+    // Everything goes: tree, collection, menu, auto-start list, unread lines.
+    void Clear();
+
+  private:
+    int NextId();
+    FavNode* Insert(FavNode* parent, std::unique_ptr<FavNode> node, bool first);
+
+    std::vector<std::unique_ptr<FavNode>> roots_;
+    std::map<int, FavNode*> index_;
+    std::map<std::string, std::string> urls_;
+    std::vector<FavMenuItem> menu_;
+    std::vector<std::string> autoStart_;
+    std::vector<std::string> unread_;
+    int firstFavId_ = 0;
+    int itemCounter_ = 0;
+    std::string favFile_;
+    FavTreeObserver* observer_ = nullptr;
+    QuickLinkBar* quickLinks_ = nullptr;
+    std::function<void()> onMenuRebuilt_;
+};
+
+// Text from outside made fit for the file: "|" and "\" and control characters replaced.
+std::string CleanFavoriteCaption(const std::string& text);
+// A value (URL or description): "|" and "\" percent-encoded in a URL so that the address
+// stays the same one, control characters dropped.
+std::string CleanFavoriteValue(const std::string& text);
+
+// The URL of an Internet shortcut file's text: what follows the first line that starts
+// with "url=" in any letter case; empty when there is none.
+std::string ShortcutUrl(const std::string& fileText);
+// A link's caption from a shortcut's file name: up to the first ".".
+std::string ShortcutCaption(const std::string& fileName);
+
+}  // namespace vz
