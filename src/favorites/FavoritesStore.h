@@ -68,6 +68,9 @@ class QuickLinkBar {
     virtual void AddLinkButton(int nodeId, const std::string& caption) = 0;
     virtual void AddContainerButton(int nodeId, const std::string& caption) = 0;
     virtual void RemoveButton(int commandId) = 0;
+    // Shows the quick-link band when it holds a button, hides it otherwise, and sets the
+    // main window's "Quick Links Toolbar" check mark to match. True when shown.
+    virtual bool QuickLinkVisible() = 0;
 };
 
 // Told of every change of the tree, so that a view can mirror it node by node.
