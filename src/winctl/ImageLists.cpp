@@ -50,6 +50,13 @@ const char* StripThemeName(int index) {
 
 }  // namespace
 
+Glib::RefPtr<Gdk::Pixbuf> SmallImage(const std::filesystem::path& file, const char* themeName) {
+    if (auto image = LoadFile(file)) {
+        return image->scale_simple(kSize, kSize, Gdk::INTERP_BILINEAR);
+    }
+    return ThemeIcon(themeName);
+}
+
 ImageLists::ImageLists(const std::filesystem::path& appFolder) {
     const auto images = appFolder / "images";
     if (auto strip = LoadFile(images / "xpbrowser16.bmp")) {
@@ -60,13 +67,7 @@ ImageLists::ImageLists(const std::filesystem::path& appFolder) {
     static const char* const kIconThemeNames[] = {"go-jump", "web-browser", "starred",
                                                   "window-close"};
     for (int i = 0; i < 4; ++i) {
-        auto icon = LoadFile(images / kIconFiles[i]);
-        if (icon) {
-            icon = icon->scale_simple(kSize, kSize, Gdk::INTERP_BILINEAR);
-        } else {
-            icon = ThemeIcon(kIconThemeNames[i]);
-        }
-        icons_.push_back(icon);
+        icons_.push_back(SmallImage(images / kIconFiles[i], kIconThemeNames[i]));
     }
 }
 

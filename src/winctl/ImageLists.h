@@ -11,6 +11,10 @@ namespace vz::winctl {
 // "images/xpbrowser16.bmp" (black is transparent), the icon list from "images/xpgobtn.ico",
 // "ie.ico", "fav.ico" and "close.ico". Where a file is missing, the matching icon of the
 // desktop's icon theme stands in, so that a fresh installation shows pictures too.
+// A 16×16 picture from a file; where the file is missing or broken, the icon of that name
+// from the desktop's icon theme.
+Glib::RefPtr<Gdk::Pixbuf> SmallImage(const std::filesystem::path& file, const char* themeName);
+
 class ImageLists {
   public:
     explicit ImageLists(const std::filesystem::path& appFolder);

@@ -1,0 +1,178 @@
+#include "favorites/FavTreeView.h"
+
+#include <gtkmm/cellrendererpixbuf.h>
+#include <gtkmm/cellrenderertext.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+#include <gtkmm/treeviewcolumn.h>
+#include <pangomm/attributes.h>
+
+#include "winctl/ImageLists.h"
+
+namespace vz {
+
+FavNodeImages::FavNodeImages(const std::filesystem::path& appFolder) {
+    static const char* const kFiles[] = {"folder-close.bmp", "folder-open.bmp", "fav.bmp",
+                                         "ie.bmp"};
+    static const char* const kThemeNames[] = {"folder", "folder-open", "user-bookmarks",
+                                              "text-html"};
+    const auto folder = appFolder / "images";
+    for (std::size_t i = 0; i < images_.size(); ++i) {
+        images_[i] = winctl::SmallImage(folder / kFiles[i], kThemeNames[i]);
+    }
+}
+
+Glib::RefPtr<Gdk::Pixbuf> FavNodeImages::Image(int index) const {
+    if (index < 0 || index >= static_cast<int>(images_.size())) {
+        return {};
+    }
+    return images_[static_cast<std::size_t>(index)];
+}
+
+FavTreeColumns::FavTreeColumns() {
+    add(node);
+    add(id);
+    add(caption);
+    add(image);
+    add(selectedImage);
+    add(state);
+    add(weight);
+}
+
+void SetRowFromNode(const Gtk::TreeRow& row, const FavTreeColumns& columns, FavNode& node) {
+    row[columns.node] = &node;
+    row[columns.id] = node.id;
+    row[columns.caption] = node.caption;
+    row[columns.image] = node.image;
+    row[columns.selectedImage] = node.selectedImage;
+    row[columns.state] = node.stateImage;
+    row[columns.weight] = node.bold ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL;
+}
+
+Gtk::CellRendererToggle* SetUpFavTreeView(Gtk::TreeView& view, const FavTreeColumns& columns,
+                                          const FavNodeImages& images, bool checkBoxes) {
+    view.set_headers_visible(false);
+    view.set_enable_tree_lines(true);
+    view.set_enable_search(false);
+    auto* column = Gtk::manage(new Gtk::TreeViewColumn());
+    Gtk::CellRendererToggle* check = nullptr;
+    if (checkBoxes) {
+        check = Gtk::manage(new Gtk::CellRendererToggle());
+        check->set_activatable(true);
+        column->pack_start(*check, false);
+        // Checked is state 2, partly checked 3; a node with state 0 has no check box.
+        column->set_cell_data_func(*check,
+                                   [check, &columns](Gtk::CellRenderer*, const Gtk::TreeIter& it) {
+                                       const int state = (*it)[columns.state];
+                                       check->set_visible(state != kStateNone);
+                                       check->set_active(state == kStateChecked);
+                                       check->property_inconsistent() = state == kStatePartly;
+                                   });
+    }
+    auto* picture = Gtk::manage(new Gtk::CellRendererPixbuf());
+    column->pack_start(*picture, false);
+    column->set_cell_data_func(
+        *picture, [picture, &view, &columns, &images](Gtk::CellRenderer*, const Gtk::TreeIter& it) {
+            const bool selected = view.get_selection()->is_selected(it);
+            const int index = selected ? (*it)[columns.selectedImage] : (*it)[columns.image];
+            picture->property_pixbuf() = images.Image(index);
+        });
+    auto* text = Gtk::manage(new Gtk::CellRendererText());
+    text->property_foreground() = "#0000FF";
+    column->pack_start(*text, true);
+    column->add_attribute(text->property_text(), columns.caption);
+    column->add_attribute(text->property_weight(), columns.weight);
+    view.append_column(*column);
+    view.set_expander_column(*column);
+
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(
+        "treeview.view { background-color: #FFFFFF; color: #0000FF; }"
+        "treeview.view:selected { background-color: #CCE8FF; }");
+    view.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    return check;
+}
+
+FavTreeMirror::FavTreeMirror(const FavoritesStore& store, const FavTreeColumns& columns)
+    : store_(store), columns_(columns), model_(Gtk::TreeStore::create(columns)) {}
+
+void FavTreeMirror::Rebuild() {
+    OnCleared();
+    for (const auto& top : store_.TopLevel()) {
+        InsertWithChildren(*top);
+    }
+}
+
+void FavTreeMirror::InsertWithChildren(FavNode& node) {
+    OnInserted(node);
+    for (const auto& child : node.children) {
+        InsertWithChildren(*child);
+    }
+}
+
+Gtk::TreeIter FavTreeMirror::RowOf(const FavNode* node) const {
+    auto it = rows_.find(node);
+    return it == rows_.end() ? Gtk::TreeIter() : it->second;
+}
+
+FavNode* FavTreeMirror::NodeAt(const Gtk::TreeIter& row) const {
+    if (!row) {
+        return nullptr;
+    }
+    return (*row)[columns_.node];
+}
+
+void FavTreeMirror::OnInserted(const FavNode& node) {
+    const auto& siblings = node.parent ? node.parent->children : store_.TopLevel();
+    int position = -1;
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+        if (siblings[i].get() == &node) {
+            position = static_cast<int>(i);
+            break;
+        }
+    }
+    GtkTreeIter parentIter;
+    GtkTreeIter* parent = nullptr;
+    if (node.parent) {
+        Gtk::TreeIter parentRow = RowOf(node.parent);
+        if (parentRow) {
+            parentIter = *parentRow.get_gobject_if_not_end();
+            parent = &parentIter;
+        }
+    }
+    GtkTreeIter made;
+    gtk_tree_store_insert(model_->gobj(), &made, parent, position);
+    Gtk::TreeIter row(GTK_TREE_MODEL(model_->gobj()), &made);
+    // The observer is handed const nodes, but the rows lead back to the store's nodes,
+    // which the window then changes through the store.
+    SetRowFromNode(*row, columns_, const_cast<FavNode&>(node));
+    rows_[&node] = row;
+}
+
+void FavTreeMirror::Forget(const FavNode& node) {
+    rows_.erase(&node);
+    for (const auto& child : node.children) {
+        Forget(*child);
+    }
+}
+
+void FavTreeMirror::OnRemoving(const FavNode& node) {
+    Gtk::TreeIter row = RowOf(&node);
+    Forget(node);
+    if (row) {
+        model_->erase(row);
+    }
+}
+
+void FavTreeMirror::OnChanged(const FavNode& node) {
+    if (Gtk::TreeIter row = RowOf(&node)) {
+        SetRowFromNode(*row, columns_, const_cast<FavNode&>(node));
+    }
+}
+
+void FavTreeMirror::OnCleared() {
+    rows_.clear();
+    model_->clear();
+}
+
+}  // namespace vz
