@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "core/cFastCat.h"
+#include "favorites/DoubleEndedVector.h"
 
 namespace vz {
 
@@ -28,6 +33,11 @@ inline constexpr int kFavMenuOpenId = 3099;
 inline constexpr int kFavMenuSeparatorId = 3100;
 inline constexpr int kFirstFavoritesId = 3101;
 
+struct FavNode;
+// The children of a node, and the top-level nodes: read like a vector (index, iterate,
+// size); new folders go to the front in constant time.
+using FavNodeList = DoubleEndedVector<std::unique_ptr<FavNode>>;
+
 // One category, folder or link. Kinds are told by position and image, never by a stored
 // type: a node whose image is 2 or less is a container, any other a link.
 struct FavNode {
@@ -38,16 +48,21 @@ struct FavNode {
     int id = 0;
     bool bold = false;
     FavNode* parent = nullptr;
-    std::vector<std::unique_ptr<FavNode>> children;
+    FavNodeList children;
+    // The list that holds the node: its parent's children, or the store's top level. Set
+    // by the store when it places the node.
+    const FavNodeList* siblings = nullptr;
 
     bool IsContainer() const { return image <= kImgCategory; }
-    // The node's index among its siblings.
+    // The node's index among its siblings (searched from both ends, so that it is quick
+    // for the first and the last child, where the store inserts).
     std::size_t Index() const;
 };
 
 // The favorites menu as plain data; the favorites window mirrors it into a real menu. A
-// link entry carries its node id as command id; a submenu carries the id of the category
-// or folder it shows (nodeId) and no command of its own.
+// link entry carries its node id as command id (and as nodeId); a submenu carries the id of
+// the category or folder it shows (nodeId) and no command of its own. The separator among
+// the fixed entries has an empty caption and command id 3100.
 struct FavMenuItem {
     std::string caption;
     int commandId = 0;
@@ -95,6 +110,8 @@ struct FavLoadResult {
     std::size_t nodesRead = 0;
     // Set when a malformed line ended the load: its number (from 1) and the error that a
     // caller logs. The lines from that one on are kept (see FavoritesStore::UnreadLines).
+    // A file that exists but cannot be read gives error 75 with no line number: the store
+    // is empty and never writes over that file (see FavoritesStore::SaveFavToFile).
     std::size_t stoppedAtLine = 0;
     long errorNumber = 0;
     std::string errorDescription;
@@ -125,19 +142,20 @@ class FavoritesStore {
     void SetOnMenuRebuilt(std::function<void()> callback) { onMenuRebuilt_ = std::move(callback); }
 
     // ---- Tree ------------------------------------------------------------------------
-    const std::vector<std::unique_ptr<FavNode>>& TopLevel() const { return roots_; }
+    const FavNodeList& TopLevel() const { return roots_; }
     FavNode* FirstTopLevel() const;
     FavNode* FindNode(int id) const;
     std::size_t NodeCount() const { return index_.size(); }
     // The captions from the node's top-level node down to the node, joined with "\".
     std::string FullPath(const FavNode& node) const;
     // The depth-first search of the favorites window: the first node whose caption holds
-    // text, ignoring letter case (captions only).
+    // text, ignoring letter case (captions only). Null for an empty text.
     FavNode* FindByCaption(const std::string& text) const;
 
     // ---- The operations of the favorites window ---------------------------------------
     // Each returns the new node, or null on failure. A refresh, when asked, rebuilds the
-    // menu and writes the file (ReloadTopLevelFavMenu).
+    // menu and writes the file (ReloadTopLevelFavMenu). A null parent puts a folder or link
+    // at the top level; a link as parent fails, since only containers have children.
     FavNode* AddFavCategory(const std::string& sCaption, const std::string& sDescription,
                             bool RefreshFavMenu = false, int lStateImg = 0);
     FavNode* AddFavFolder(FavNode* hParent, const std::string& sCaption,
@@ -159,7 +177,8 @@ class FavoritesStore {
     FavLoadResult LoadFavFromFile(const std::string& path);
     // Writes the tree from hStartup (or from the first top-level node) to the file in one
     // atomic write. An empty text writes nothing. Lines a stopped load left unread are
-    // written after the tree's lines, so that they are never lost.
+    // written after the tree's lines, so that they are never lost. A file that the load
+    // found but could not read is never written.
     void SaveFavToFile(const std::string& sFilename, FavNode* hStartup = nullptr);
     // The text SaveFavToFile writes.
     std::string FavFileText(FavNode* hStartup = nullptr) const;
@@ -190,15 +209,30 @@ class FavoritesStore {
 
     // ---- Drag and drop -----------------------------------------------------------------
     // Move keeps the ids of the moved nodes (their menu picks and quick-link buttons stay
-    // valid) and unchecks them; copy gives new ids and keeps check states. The new parent
-    // is the target when it is a container, else the target's parent. Returns success.
+    // valid); the nodes of a moved category or folder are unchecked, a moved link keeps its
+    // check state. Copy gives new ids and keeps check states. The new parent is the target
+    // when it is a container, else the target's parent. Dropping a node on itself, on its
+    // parent, on its child or anywhere inside its own subtree does nothing and fails.
+    // Returns success.
+    //
+    // A move takes the nodes themselves to their new place, so every pointer to them stays
+    // valid, no two nodes ever share an id, and there is no source left to delete
+    // afterwards. DragTreeLink and DragTreeFolder are the workers of DragTreeNodes; the
+    // window calls DragTreeNodes.
     bool DragTreeNodes(FavNode* source, FavNode* target, bool move);
     bool DragTreeLink(FavNode* source, FavNode* target, bool move);
+    // Moves or copies the source, its following siblings up to stopNode (null: to the
+    // end), and their subtrees under newParent (appended on a move; a copied container is
+    // a new folder, which goes first). Fails without a change when stopNode is not among
+    // the following siblings or newParent lies inside one of the moved subtrees.
     bool DragTreeFolder(FavNode* source, FavNode* newParent, bool move, FavNode* stopNode);
 
     // ---- Import ------------------------------------------------------------------------
     // Imports a folder of Internet shortcut files under parent: every sub-folder becomes
     // a folder node, every file with a "url=" line a link. Returns the links created.
+    // Entries are taken in name order; links to folders are not followed, and only
+    // regular files of up to kMaxShortcutFileBytes are read.
+    static constexpr std::uintmax_t kMaxShortcutFileBytes = 1 << 20;
     long ImportIEFavoritesFromPath(const std::string& path, FavNode* parent);
 
     // Lines a load that stopped at a malformed line did not read, from that line on.
@@ -208,15 +242,33 @@ class FavoritesStore {
     void Clear();
 
   private:
+    struct LoadState;
+
     int NextId();
     FavNode* Insert(FavNode* parent, std::unique_ptr<FavNode> node, bool first);
+    std::unique_ptr<FavNode> Detach(FavNode& node);
+    FavNodeList& SiblingsOf(FavNode* parent) { return parent ? parent->children : roots_; }
+    void Unindex(const FavNode& node);
+    void NotifyInsertedChildren(const FavNode& node);
+    void SetState(FavNode& node, int state);
+    bool ReadLine(std::string_view line, LoadState& state);
+    void BuildMenu(bool fileOrder);
+    void MoveNode(FavNode& node, FavNode* newParent, bool folderMove);
+    bool CopySubtree(const FavNode& source, FavNode* newParent);
+    long ImportFolder(const std::filesystem::path& folder, FavNode* parent);
 
-    std::vector<std::unique_ptr<FavNode>> roots_;
-    std::map<int, FavNode*> index_;
-    std::map<std::string, std::string> urls_;
+    FavNodeList roots_;
+    std::unordered_map<int, FavNode*> index_;
+    // The URL collection. Its keys are "k" + id, so the id alone is kept as the key.
+    std::unordered_map<int, std::string> urls_;
     std::vector<FavMenuItem> menu_;
+    std::unordered_map<int, const FavMenuItem*> submenus_;
     std::vector<std::string> autoStart_;
     std::vector<std::string> unread_;
+    // The favorites file when the load found it but could not read it.
+    std::string unreadableFile_;
+    // The save buffer; it keeps its pages between saves.
+    mutable cFastCat saveBuffer_;
     int firstFavId_ = 0;
     int itemCounter_ = 0;
     std::string favFile_;
