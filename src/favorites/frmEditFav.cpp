@@ -223,7 +223,7 @@ void frmEditFav::ResetMeHeight() {
 void frmEditFav::cmdResult_Click(int index) {
     FormGuard(kForm, "cmdResult_Click", [&] {
         if (index == 0) {
-            tag_ = "y";
+            tag_.assign(1, 'y');
             if (folderTree_) {
                 if (Gtk::TreeIter row = folderTree_->get_selection()->get_selected()) {
                     selectedFolderId_ = (*row)[columns_.id];

@@ -72,7 +72,6 @@ void frmFavorites::BuildLayout() {
     picFind_.pack_start(txtFind, Gtk::PACK_EXPAND_WIDGET);
     picFind_.pack_start(cmdFind, Gtk::PACK_SHRINK);
 
-    mirror_.Model();
     tvFav.set_model(mirror_.Model());
     checkCell_ = SetUpFavTreeView(tvFav, columns_, *images_, true);
     tvFav.get_selection()->set_mode(Gtk::SELECTION_SINGLE);
@@ -241,7 +240,8 @@ void frmFavorites::LoadFavFromFile(const std::string& path, Gtk::Window* owner) 
         if (!path.empty()) {
             store_.SetFavFile(path);
         }
-        // The rows are built in one pass once the store holds the whole file.
+        // The rows are built in one pass once the store holds the whole file; the store
+        // rebuilds the menu itself.
         store_.SetObserver(nullptr);
         FavLoadResult result;
         try {
@@ -253,8 +253,8 @@ void frmFavorites::LoadFavFromFile(const std::string& path, Gtk::Window* owner) 
         }
         store_.SetObserver(&mirror_);
         mirror_.Rebuild();
-        RebuildFavMenu();
-        if (result.stoppedAtLine > 0) {
+        // A malformed line, or a file that is there but cannot be read.
+        if (result.errorNumber != 0) {
             std::string text = FormatErrorText(result.errorNumber, result.errorDescription,
                                                "LoadFavFromFile", OwnerKind::Form, kForm);
             LogAllErrors(text);
@@ -468,7 +468,6 @@ bool frmFavorites::OnTreeButtonRelease(GdkEventButton* event) {
 bool frmFavorites::OnQueryTooltip(int x, int y, bool keyboard,
                                   const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
     return FormGuard(kForm, "tvFav_GetInfoTip", [&] {
-        Gtk::TreeModel::Path path;
         Gtk::TreeIter row;
         if (!tvFav.get_tooltip_context_iter(x, y, keyboard, row)) {
             return false;
