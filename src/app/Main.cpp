@@ -19,6 +19,8 @@
 #include "core/CRegSettings.h"
 #include "core/DataPaths.h"
 #include "core/modMain.h"
+#include "favorites/frmEditFav.h"
+#include "favorites/frmFavorites.h"
 #include "kiosk/Lockdown.h"
 #include "kiosk/Timers.h"
 #include "kiosk/X11Lockdown.h"
@@ -85,6 +87,8 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
     // Declared in loading order, so that they go in the reverse order at the end.
     std::unique_ptr<Gtk::Main> kit;
     std::unique_ptr<frmPopUpBlocker> popUpBlocker;
+    std::unique_ptr<frmFavorites> favorites;
+    std::unique_ptr<frmEditFav> editFav;
     std::unique_ptr<frmOptions> options;
     std::unique_ptr<frmPopupOptions> popupOptions;
     std::unique_ptr<frmBlockOptions> blockOptions;
@@ -125,6 +129,14 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         AppFormsRegistry& forms = AppForms();
         popUpBlocker = std::make_unique<frmPopUpBlocker>();
         forms.popUpBlocker = popUpBlocker.get();
+        // The favorites window holds the favorites; the main window's load reads the file
+        // into it. The add/edit dialog works on them.
+        favorites = std::make_unique<frmFavorites>();
+        favorites->Form_Load();
+        forms.favorites = favorites.get();
+        editFav = std::make_unique<frmEditFav>(*favorites);
+        favorites->SetEditDialog(editFav.get());
+        forms.editFav = editFav.get();
         options = std::make_unique<frmOptions>(Paths().options, Paths().appFolder);
         options->Form_Load();
         forms.options = options.get();

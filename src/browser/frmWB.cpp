@@ -17,6 +17,8 @@
 #include "core/BuildSettings.h"
 #include "core/DataPaths.h"
 #include "core/modMain.h"
+#include "favorites/frmEditFav.h"
+#include "favorites/frmFavorites.h"
 #include "kiosk/Lockdown.h"
 #include "kiosk/Timers.h"
 #include "kiosk/frmLogin.h"
@@ -134,6 +136,10 @@ void frmWB::Form_Load() {
         }
     });
     step("first tab", [&] {
+        // Auto-start favorites take the place of the start page.
+        if (OpenAutoStartTabs()) {
+            return;
+        }
         if (currentBrowserId_ <= 0) {
             buttons_[1008]->set_label(BrowserCountText(0));
             return;
@@ -363,8 +369,8 @@ void frmWB::BuildBands() {
     // Band 0: the menu bar. Every button opens its menu; "View" is there too so that its
     // commands can be reached.
     static const std::pair<int, const char*> kMenuButtons[] = {
-        {3000, "File"},  {3001, "Edit"},          {3002, "View"},
-        {3003, "Tools"}, {3004, "Browsing Tabs"}, {3006, "Help"}};
+        {3000, "File"},          {3001, "Edit"},      {3002, "View"}, {3003, "Tools"},
+        {3004, "Browsing Tabs"}, {3005, "Favorites"}, {3006, "Help"}};
     for (const auto& [id, caption] : kMenuButtons) {
         auto* b = addButton(kMenuBand, id, caption, {}, false, true);
         const int buttonId = id;
@@ -437,7 +443,12 @@ void frmWB::BuildBands() {
         false);
 
     // Band 3: quick links. The favorites file fills it; without buttons it is hidden and
-    // its menu item unchecked.
+    // its menu item unchecked. A favorites file that cannot be read costs the band its
+    // buttons, never the rest of the window.
+    try {
+        LoadFavorites();
+    } catch (...) {
+    }
     if (bands_[kQuickLinkBand].get_n_items() == 0 && mnuToolbarStateAction[3]) {
         mnuToolbarStateAction[3]->set_active(false);
     }
@@ -514,6 +525,13 @@ void frmWB::Form_Unload() {
     }
     controlConnections_.clear();
     AppFormsRegistry& forms = AppForms();
+    if (forms.editFav) {
+        forms.editFav->hide();
+    }
+    // The favorites window saves the favorites file as it goes.
+    if (forms.favorites) {
+        forms.favorites->Form_Unload();
+    }
     if (forms.popUpBlocker) {
         forms.popUpBlocker->hide();
     }
@@ -615,6 +633,11 @@ void frmWB::pWB_ToolbarButtonDropDown(int id) {
             case 3004:
                 mnuBrowsingTabs_Click();
                 PopupMenuAt(mnuBrowsingTabs, button);
+                break;
+            case 3005:
+                if (AppForms().favorites && AppForms().favorites->FavMenu()) {
+                    PopupMenuAt(*AppForms().favorites->FavMenu(), button);
+                }
                 break;
             case 3006:
                 PopupMenuAt(mnuWBHelp, button);

@@ -18,6 +18,7 @@
 
 #include "browser/NavigationPolicy.h"
 #include "browser/control/BrowserControl.h"
+#include "favorites/FavoritesStore.h"
 #include "winctl/ImageLists.h"
 #include "winctl/StatusBar.h"
 #include "winctl/TabControl.h"
@@ -27,7 +28,7 @@ namespace vz {
 // The kiosk's one browser window: full screen, never closed by the visitor, with its five
 // bands (menu bar, main toolbar, address bar, quick links, tabs), the status bar and the
 // browser control that holds the browsers of all tabs.
-class frmWB : public Gtk::Window {
+class frmWB : public Gtk::Window, public QuickLinkBar {
   public:
     // The control is the window's browser control; controlWidget is what shows it (none
     // in window tests, where a fake control stands in).
@@ -95,6 +96,27 @@ class frmWB : public Gtk::Window {
     void mnuPopupOptions_Click();
     void mnuOptions_Click();
 
+    // ---- Favorites (frmWBFavorites.cpp) ----------------------------------------------
+    // A command of the favorites menu: 3098 "Add to Favorites...", 3099 "Open
+    // Favorites...", or a favorite's id, which opens it in the current tab.
+    void OnFavoritesCommand(int id);
+    // A favorite's address in the current tab. Every address passes the navigation policy
+    // there, as a typed one does.
+    void OpenFavorite(int id);
+    void OpenFavoriteUrl(const std::string& url);
+    void AddCurrentPageToFavorites();
+    void ShowFavoritesWindow(Gtk::Window* owner);
+    // The quick-link band, as the favorites reach it.
+    bool HasButton(int commandId) const override;
+    int ButtonCount() const override;
+    void AddLinkButton(int nodeId, const std::string& caption) override;
+    void AddContainerButton(int nodeId, const std::string& caption) override;
+    void RemoveButton(int commandId) override;
+    bool QuickLinkVisible() override;
+    // The quick-link buttons' command ids, in band order (tests read them).
+    std::vector<int> QuickLinkIds() const;
+    Gtk::ToolButton* QuickLinkButton(int commandId) const;
+
     // ---- State other windows and tests read ----------------------------------------
     BrowserControl& Control() { return control_; }
     BrowserId CurrentBrowserId() const { return currentBrowserId_; }
@@ -136,6 +158,13 @@ class frmWB : public Gtk::Window {
     // The new-window procedure both new-window events share; they differ in the key.
     void DecideNewWindow(const std::string& siteKey, NewWindowTarget& target, bool& cancel);
     Glib::RefPtr<Gdk::Pixbuf> ImgIcon(int index) const;
+    // The favorites file into the store, the favorites menu and the quick-link band.
+    void LoadFavorites();
+    // The first browser and one more tab per auto-start favorite; false when the list is
+    // empty and the start page stays.
+    bool OpenAutoStartTabs();
+    void QuickLinkClicked(int commandId);
+    void FillQuickLinkMenu(Gtk::Menu& menu, const std::vector<FavMenuItem>& items);
     Glib::RefPtr<Gdk::Pixbuf> ImgStrip(int index) const;
 
     BrowserControl& control_;
@@ -158,6 +187,14 @@ class frmWB : public Gtk::Window {
     winctl::StatusBar status_;
     Gtk::Box controlPlaceholder_;
     Gtk::Menu mnuOpenGo_;
+    struct QuickLink {
+        int id = 0;
+        bool link = true;
+        Gtk::ToolButton* button = nullptr;
+    };
+    std::vector<QuickLink> quickLinks_;
+    // The drop-down of the last container button pressed.
+    std::unique_ptr<Gtk::Menu> quickLinkMenu_;
 };
 
 }  // namespace vz

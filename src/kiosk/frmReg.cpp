@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "browser/AppForms.h"
+#include "browser/frmWB.h"
 #include "core/BuildSettings.h"
 #include "core/CRegSettings.h"
 #include "core/TextCodec.h"
@@ -75,6 +76,7 @@ frmReg::frmReg(std::string programPath, std::string autostartFile)
     Command3.signal_clicked().connect([this] { Command3_Click(); });
     Command4.signal_clicked().connect([this] { Command4_Click(); });
     Command5.signal_clicked().connect([this] { Command5_Click(); });
+    Command2.signal_clicked().connect([this] { Command2_Click(); });
     cmdClose.signal_clicked().connect([this] { hide(); });
 
     // Closing unloads the window; it is hidden and kept, and loaded afresh on the next
@@ -106,9 +108,6 @@ void frmReg::BuildLayout() {
     Label2.set_text("You can edit the favorite menu");
     Label2.set_xalign(0);
     Command2.set_label("Favorites Editor");
-    // The favorite editor is not part of the program yet. The button keeps its place in
-    // the window, disabled, until the editor arrives.
-    Command2.set_sensitive(false);
     Command5.set_label("Block or allow website");
     editorRow_.set_spacing(6);
     editorRow_.pack_start(Command2, Gtk::PACK_SHRINK);
@@ -302,6 +301,17 @@ void frmReg::Command4_Click() {
         SaveCFGSetting();
         winctl::ShowMessageBox("The changes will take effect after you reboot your PC!", this,
                                mb::kOk, build::kProductName);
+    });
+}
+
+// The favorites are edited in the favorites window, the one place that shows them whole
+// and offers every change; the add/edit dialog alone, with nothing to edit in it, would
+// change nothing.
+void frmReg::Command2_Click() {
+    FormGuard(kForm, "Command2_Click", [&] {
+        if (frmWB* wb = AppForms().wb) {
+            wb->ShowFavoritesWindow(this);
+        }
     });
 }
 

@@ -37,6 +37,7 @@ class frmReg : public Gtk::Window {
     void LoadCFGSetting();
     void SaveCFGSetting();
 
+    void Command2_Click();
     void Command3_Click();
     void Command4_Click();
     void Command5_Click();

@@ -374,7 +374,7 @@ TEST_F(AdminWindowsTest, ConfigurationCaptions) {
                   "Start to monitor in", "seconds after PC start", " Check Every", "seconds"}));
     EXPECT_EQ(reg_.Command3.get_label(), "Change it");
     EXPECT_EQ(reg_.Command2.get_label(), "Favorites Editor");
-    EXPECT_FALSE(reg_.Command2.get_sensitive());
+    EXPECT_TRUE(reg_.Command2.get_sensitive());
     EXPECT_EQ(reg_.Command5.get_label(), "Block or allow website");
     EXPECT_EQ(reg_.Command4.get_label(), "Apply");
     EXPECT_EQ(reg_.cmdClose.get_label(), "Close");
