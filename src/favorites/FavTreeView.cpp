@@ -97,6 +97,7 @@ FavTreeMirror::FavTreeMirror(const FavoritesStore& store, const FavTreeColumns& 
     : store_(store), columns_(columns), model_(Gtk::TreeStore::create(columns)) {}
 
 void FavTreeMirror::Rebuild() {
+    ChangeScope scope(changing_);
     OnCleared();
     for (const auto& top : store_.TopLevel()) {
         InsertWithChildren(*top);
@@ -123,6 +124,7 @@ FavNode* FavTreeMirror::NodeAt(const Gtk::TreeIter& row) const {
 }
 
 void FavTreeMirror::OnInserted(const FavNode& node) {
+    ChangeScope scope(changing_);
     const auto& siblings = node.parent ? node.parent->children : store_.TopLevel();
     int position = -1;
     for (std::size_t i = 0; i < siblings.size(); ++i) {
@@ -157,6 +159,7 @@ void FavTreeMirror::Forget(const FavNode& node) {
 }
 
 void FavTreeMirror::OnRemoving(const FavNode& node) {
+    ChangeScope scope(changing_);
     Gtk::TreeIter row = RowOf(&node);
     Forget(node);
     if (row) {
@@ -165,12 +168,14 @@ void FavTreeMirror::OnRemoving(const FavNode& node) {
 }
 
 void FavTreeMirror::OnChanged(const FavNode& node) {
+    ChangeScope scope(changing_);
     if (Gtk::TreeIter row = RowOf(&node)) {
         SetRowFromNode(*row, columns_, const_cast<FavNode&>(node));
     }
 }
 
 void FavTreeMirror::OnCleared() {
+    ChangeScope scope(changing_);
     rows_.clear();
     model_->clear();
 }

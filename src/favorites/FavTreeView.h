@@ -64,6 +64,10 @@ class FavTreeMirror : public FavTreeObserver {
     Gtk::TreeIter RowOf(const FavNode* node) const;
     // The node a row shows, or null.
     FavNode* NodeAt(const Gtk::TreeIter& row) const;
+    // True while rows are being added, changed or removed: the tree view then moves its
+    // selection by itself (off a removed row onto a neighbour), which is no choice of the
+    // visitor's.
+    bool Changing() const { return changing_ > 0; }
 
     void OnInserted(const FavNode& node) override;
     void OnRemoving(const FavNode& node) override;
@@ -74,11 +78,24 @@ class FavTreeMirror : public FavTreeObserver {
     void InsertWithChildren(FavNode& node);
     void Forget(const FavNode& node);
 
+    // Counts the changes in progress while it lives.
+    class ChangeScope {
+      public:
+        explicit ChangeScope(int& count) : count_(count) { ++count_; }
+        ~ChangeScope() { --count_; }
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+      private:
+        int& count_;
+    };
+
     const FavoritesStore& store_;
     const FavTreeColumns& columns_;
     Glib::RefPtr<Gtk::TreeStore> model_;
     // Tree store rows stay valid until they are removed.
     std::unordered_map<const FavNode*, Gtk::TreeIter> rows_;
+    int changing_ = 0;
 };
 
 }  // namespace vz

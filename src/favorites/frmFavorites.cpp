@@ -54,6 +54,8 @@ frmFavorites::frmFavorites() {
 }
 
 frmFavorites::~frmFavorites() {
+    retireIdle_.disconnect();
+    dropIdle_.disconnect();
     Form_Unload();
     store_.SetObserver(nullptr);
     store_.SetOnMenuRebuilt(nullptr);
@@ -296,8 +298,11 @@ void frmFavorites::RebuildFavMenu() {
     FormGuard(kForm, "ReloadTopLevelFavMenu", [&] {
         if (favMenu_) {
             retiredMenus_.push_back(std::move(favMenu_));
-            if (retiredMenus_.size() == 1) {
-                Glib::signal_idle().connect_once([this] { retiredMenus_.clear(); });
+            if (!retireIdle_.connected()) {
+                retireIdle_ = Glib::signal_idle().connect([this] {
+                    retiredMenus_.clear();
+                    return false;
+                });
             }
         }
         submenus_.clear();
@@ -381,6 +386,9 @@ void frmFavorites::SelectNode(FavNode* node) {
 
 void frmFavorites::OnSelectionChanged() {
     FormGuard(kForm, "tvFav_SelChanged", [&] {
+        if (mirror_.Changing()) {
+            return;
+        }
         FavNode* node = SelectedNode();
         if (!node) {
             return;

@@ -368,12 +368,14 @@ bool frmFavorites::OnDragDrop(const Glib::RefPtr<Gdk::DragContext>& context, int
     dragSourceId_ = 0;
     dropTargetId_ = 0;
     // The drop menu waits for the visitor; the drag must be over before it opens.
-    Glib::signal_idle().connect_once([this, sourceId, targetId] {
+    dropIdle_.disconnect();
+    dropIdle_ = Glib::signal_idle().connect([this, sourceId, targetId] {
         FavNode* source = sourceId > 0 ? store_.FindNode(sourceId) : nullptr;
         FavNode* target = targetId > 0 ? store_.FindNode(targetId) : nullptr;
         if (source && (targetId == 0 || target)) {
             DropNode(source, target);
         }
+        return false;
     });
     return true;
 }
