@@ -168,7 +168,8 @@ class FavoritesWindowsTest : public ::testing::Test {
     void TearDown() override {
         fav_.EditDialog().hide();
         fav_.hide();
-        test::PumpFor(20);
+        while (Glib::MainContext::get_default()->iteration(false)) {
+        }
         winctl::ResetDialogSeams();
     }
 
@@ -247,10 +248,24 @@ class FavoritesWindowsTest : public ::testing::Test {
         return *static_cast<Gtk::CheckMenuItem*>(fav_.mnuFavAction[4]);
     }
 
-    // Clicks the check box of the node's row with the pointer.
-    void ClickCheckBox(int id) {
+    // Where on the tree's own window a renderer of the node's row is, once the tree has laid
+    // the row out (it does so a little later): the X window and the point.
+    struct Spot {
+        unsigned long window = 0;
+        int x = 0;
+        int y = 0;
+        std::string Args() const {
+            return "--window " + std::to_string(window) + " " + std::to_string(x) + " " +
+                   std::to_string(y);
+        }
+    };
+    Spot SpotOf(int id, Gtk::CellRenderer* renderer) {
+        Spot spot;
         Gtk::TreeIter row = fav_.RowOf(Store().FindNode(id));
-        ASSERT_TRUE(row);
+        EXPECT_TRUE(row) << id;
+        if (!row) {
+            return spot;
+        }
         const Gtk::TreeModel::Path path = fav_.tvFav.get_model()->get_path(row);
         // Only one branch stays open: the row is brought into sight as a person would.
         fav_.tvFav.expand_to_path(path);
@@ -258,23 +273,27 @@ class FavoritesWindowsTest : public ::testing::Test {
         Gtk::TreeViewColumn* column = fav_.tvFav.get_column(0);
         int start = 0;
         int width = 0;
-        ASSERT_TRUE(column->get_cell_position(*fav_.CheckCell(), start, width));
-        // The tree lays its rows out a little later: wait until the spot to click is the
-        // row's own.
-        int x = 0;
-        int y = 0;
-        ASSERT_TRUE(test::PumpUntil([&] {
+        if (renderer) {
+            EXPECT_TRUE(column->get_cell_position(*renderer, start, width));
+        }
+        EXPECT_TRUE(test::PumpUntil([&] {
             Gdk::Rectangle cell;
             fav_.tvFav.get_cell_area(path, *column, cell);
-            x = cell.get_x() + start + width / 2;
-            y = cell.get_y() + cell.get_height() / 2;
+            spot.x = cell.get_x() + start + (renderer ? width / 2 : 20);
+            spot.y = cell.get_y() + cell.get_height() / 2;
             Gtk::TreeModel::Path at;
-            return cell.get_height() > 0 && fav_.tvFav.get_path_at_pos(x, y, at) && at == path;
-        }));
+            return cell.get_height() > 0 && fav_.tvFav.get_path_at_pos(spot.x, spot.y, at) &&
+                   at == path;
+        })) << id;
         // Relative to the tree's own window, wherever that is on the screen just then.
-        const unsigned long xid = gdk_x11_window_get_xid(fav_.tvFav.get_bin_window()->gobj());
-        ASSERT_TRUE(test::Xdotool("mousemove --window " + std::to_string(xid) + " " +
-                                  std::to_string(x) + " " + std::to_string(y) + " click 1"));
+        spot.window = gdk_x11_window_get_xid(fav_.tvFav.get_bin_window()->gobj());
+        return spot;
+    }
+
+    // Clicks the check box of the node's row with the pointer.
+    void ClickCheckBox(int id) {
+        const Spot spot = SpotOf(id, fav_.CheckCell());
+        ASSERT_TRUE(test::Xdotool("mousemove " + spot.Args() + " click 1"));
     }
 
     test::ScopedProgramState state_;
@@ -506,6 +525,17 @@ TEST_F(FavoritesWindowsTest, DeleteAsksFirstAndTakesTheQuickLinkButtonsAlong) {
     EXPECT_THAT(Boxes(), ElementsAre("Delete Item|36|Proceed to delete: News"));
     EXPECT_EQ(Store().NodeCount(), 7u);
     EXPECT_EQ(bar_.buttons.size(), 1u);
+
+    // The row of the deleted folder was selected; the link that takes its place is not
+    // opened by that.
+    AnswerBoxes({mb::kIdYes});
+    PickFromFavMenu(&Node(kLocal), fav_.mnuFavAction[2]);
+    EXPECT_THAT(Boxes(), ElementsAre("Delete Item|36|Proceed to delete: Local"));
+    for (int id : {kLocal, kWeather, kTraffic}) {
+        EXPECT_EQ(Store().FindNode(id), nullptr) << id;
+    }
+    EXPECT_THAT(opened_, IsEmpty());
+    ExpectTreeShowsStore();
 
     AnswerBoxes({mb::kIdYes});
     const int visibleBefore = bar_.visibleCalls;
@@ -798,6 +828,27 @@ TEST_F(FavoritesWindowsTest, DropsThatChangeNothingShowNoMenu) {
     EXPECT_EQ(FavFileText(), file);
 }
 
+TEST_F(FavoritesWindowsTest, APointerDragOfALinkAsksAndMovesIt) {
+    const Spot from = SpotOf(kTraffic, nullptr);
+    const Spot to = SpotOf(kSport, nullptr);
+    std::string moveLabel;
+    MenuPick pick(fav_.mnuDrop, &fav_.mnuDropMove,
+                  [&] { moveLabel = fav_.mnuDropMove.get_label(); });
+    // The drag runs outside while the window goes on handling its events; the pauses let
+    // the toolkit see a press, a drag and a drop rather than one click.
+    ASSERT_TRUE(test::Xdotool("mousemove " + from.Args() + " mousedown 1 sleep 0.1 mousemove " +
+                              from.Args() + " mousemove_relative 0 12 sleep 0.1 mousemove " +
+                              to.Args() + " sleep 0.3 mousemove " + to.Args() +
+                              " sleep 0.3 mouseup 1 &"));
+    ASSERT_TRUE(test::PumpUntil([&] { return Node(kTraffic).parent == &Node(kSport); }, 20000));
+    EXPECT_EQ(moveLabel, "Move: Traffic To: Sport");
+    // Dragging the link did not open it.
+    EXPECT_THAT(opened_, IsEmpty());
+    EXPECT_EQ(Node(kSport).children.back().get(), &Node(kTraffic));
+    EXPECT_EQ(FavFileText(), Store().FavFileText());
+    ExpectTreeShowsStore();
+}
+
 TEST_F(FavoritesWindowsTest, AFolderOnEmptySpaceBecomesACategoryUnlessCancelled) {
     const std::string before = Store().FavFileText();
     const std::size_t count = Store().NodeCount();
@@ -879,11 +930,13 @@ TEST_F(EditFavTest, TypedBarsAndBackslashesAreDiscarded) {
     test::ActWhenShown(Dialog(), [&] {
         Dialog().txtCaption.grab_focus();
         test::Xdotool("type --delay 20 'a|b\\c'");
-        test::PumpUntil([&] { return Dialog().txtCaption.get_text().size() >= 3; });
+        // Keys arrive in order: once the last one is in, so is every one before it.
+        EXPECT_TRUE(test::PumpUntil(
+            [&] { return Dialog().txtCaption.get_text().find('c') != Glib::ustring::npos; }));
         Dialog().txtUrl.grab_focus();
         test::Xdotool("type --delay 20 'x\\y|z'");
-        test::PumpUntil([&] { return Dialog().txtUrl.get_text().size() >= 3; });
-        test::PumpFor(100);
+        EXPECT_TRUE(test::PumpUntil(
+            [&] { return Dialog().txtUrl.get_text().find('z') != Glib::ustring::npos; }));
         caption = Dialog().txtCaption.get_text();
         url = Dialog().txtUrl.get_text();
         Dialog().cmdResult[1].clicked();
@@ -923,7 +976,7 @@ TEST_F(EditFavTest, EnterIsOkAndEscAndTheCloseBoxCancel) {
     };
     for (const auto& c : cases) {
         test::ActWhenShown(Dialog(), [&] {
-            test::PumpUntil([&] { return winctl::HasInputFocus(Dialog()); });
+            EXPECT_TRUE(test::PumpUntil([&] { return winctl::HasInputFocus(Dialog()); }));
             c.act(Dialog());
         });
         Dialog().ResetfrmEditFav("Title", "http://x.example/", "Url:", "Add to Favorites");
