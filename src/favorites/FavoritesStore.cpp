@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <fstream>
 #include <system_error>
@@ -23,7 +24,7 @@ constexpr std::size_t kFieldCount = 7;
 // The classic runtime's "Path/File access error".
 constexpr long kErrPathFileAccess = 75;
 
-bool IsControl(unsigned char c) {
+constexpr bool IsControl(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
 
@@ -34,25 +35,49 @@ bool IsC1ControlAt(std::string_view text, std::size_t i) {
            static_cast<unsigned char>(text[i + 1]) <= 0x9F;
 }
 
+// The bytes that may need cleaning: the two separators, the control characters and the
+// lead byte of the second set of control characters. A table keeps the scan of every
+// caption and value of a large file quick.
+constexpr std::array<bool, 256> kSuspectBytes = [] {
+    std::array<bool, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        table[b] = IsControl(static_cast<unsigned char>(b)) || b == '|' || b == '\\' || b == 0xC2;
+    }
+    return table;
+}();
+
 bool NeedsCleaning(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '|' || c == '\\' || IsControl(static_cast<unsigned char>(c)) ||
-            IsC1ControlAt(text, i)) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (kSuspectBytes[b] && (b != 0xC2 || IsC1ControlAt(text, i))) {
             return true;
         }
     }
     return false;
 }
 
-// Replaces or drops the characters the file cannot carry; with a null replacement the
-// character is dropped.
-std::string CleanText(std::string_view raw, std::string_view bar, std::string_view backslash,
-                      std::string_view control) {
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The replacements of one kind of text; an empty replacement drops the character.
+struct Cleaning {
+    std::string_view bar;
+    std::string_view backslash;
+    std::string_view control;
+};
+constexpr Cleaning kCaptionCleaning{"\xC2\xA6", "/", " "};
+constexpr Cleaning kValueCleaning{"%7C", "%5C", ""};
+
+// Replaces or drops the characters the file cannot carry. Text read from the favorites file
+// is known to be UTF-8 already (ReadTextFile decodes it), which spares a second check.
+std::string CleanText(std::string_view raw, const Cleaning& how, bool knownUtf8) {
     // Text from outside may be in the Windows code page (a file name copied from a Windows
     // disk): stored as it is, one such byte would make the whole saved file read back as
     // Windows-1252 and garble every other non-ASCII caption.
-    std::string text = IsValidUtf8(raw) ? std::string(raw) : DecodeWindows1252(raw);
+    std::string text =
+        knownUtf8 || IsAscii(raw) || IsValidUtf8(raw) ? std::string(raw) : DecodeWindows1252(raw);
     if (!NeedsCleaning(text)) {
         return text;
     }
@@ -61,13 +86,13 @@ std::string CleanText(std::string_view raw, std::string_view bar, std::string_vi
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '|') {
-            out += bar;
+            out += how.bar;
         } else if (c == '\\') {
-            out += backslash;
+            out += how.backslash;
         } else if (IsControl(static_cast<unsigned char>(c))) {
-            out += control;
+            out += how.control;
         } else if (IsC1ControlAt(text, i)) {
-            out += control;
+            out += how.control;
             ++i;
         } else {
             out += c;
@@ -163,17 +188,23 @@ bool HasPrefixIgnoringCase(std::string_view text, std::string_view lowerPrefix) 
     return true;
 }
 
+}  // namespace
+
 // Gathers the text of a save. The paged builder holds a limited number of characters; a
 // store whose text does not fit goes on in a plain string, so that the file is always
 // written whole and never cut at the builder's end.
 class FavTextGatherer {
   public:
-    explicit FavTextGatherer(cFastCat& buffer) : buffer_(buffer) { buffer_.Clear(); }
+    FavTextGatherer(cFastCat& buffer, std::size_t expectedLines)
+        : buffer_(buffer), expectedLines_(expectedLines) {
+        buffer_.Clear();
+    }
     ~FavTextGatherer() { buffer_.Clear(); }
     FavTextGatherer(const FavTextGatherer&) = delete;
     FavTextGatherer& operator=(const FavTextGatherer&) = delete;
 
     void Append(std::string_view text) {
+        ++lines_;
         if (!spilled_) {
             try {
                 buffer_.Append(text);
@@ -183,8 +214,15 @@ class FavTextGatherer {
                     throw;
                 }
             }
-            // The builder refused the text whole and holds what it held before.
-            overflow_ = buffer_.Value();
+            // The builder refused the text whole and holds what it held before. The string
+            // gets room for the whole text at the length of the lines so far, so that a
+            // large store is not copied again and again as the string grows.
+            const std::string gathered = buffer_.Value();
+            const double perLine =
+                static_cast<double>(gathered.size() + text.size()) / static_cast<double>(lines_);
+            overflow_.reserve(static_cast<std::size_t>(
+                perLine * static_cast<double>(std::max(expectedLines_, lines_)) * 1.1));
+            overflow_ = gathered;
             buffer_.Clear();
             spilled_ = true;
         }
@@ -195,39 +233,13 @@ class FavTextGatherer {
 
   private:
     cFastCat& buffer_;
+    std::size_t expectedLines_;
+    std::size_t lines_ = 0;
     std::string overflow_;
     bool spilled_ = false;
 };
 
-// Writes a node's line and then its subtree's lines. The level count of a line is the
-// number of "\" in the node's full path; since no caption holds a "\", that is the node's
-// depth below the top level, which the walk carries instead of building every path.
-void AppendNodeLines(const FavoritesStore& store, FavTextGatherer& out, std::string& line,
-                     const FavNode& node, std::size_t depth) {
-    line.assign(depth, '\t');
-    line += node.caption;
-    line += kFieldSeparator;
-    AppendNumber(line, node.image);
-    line += kFieldSeparator;
-    AppendNumber(line, node.selectedImage);
-    line += kFieldSeparator;
-    AppendNumber(line, node.stateImage);
-    line += kFieldSeparator;
-    AppendNumber(line, node.id);
-    line += kFieldSeparator;
-    if (node.id > 0) {
-        line += store.GetUrlFromCollection(node.id);
-    }
-    line += kFieldSeparator;
-    if (store.DoesQuickLinkBtnExists(node.id)) {
-        line += '1';
-    }
-    line += kLineBreak;
-    out.Append(line);
-    for (const auto& child : node.children) {
-        AppendNodeLines(store, out, line, *child, depth + 1);
-    }
-}
+namespace {
 
 FavMenuItem MenuItemFor(const FavNode& node, bool fileOrder) {
     FavMenuItem item;
@@ -293,13 +305,13 @@ FavNode* NewParentFor(FavNode* target) {
 // Captions keep their look: "|" becomes the broken bar and "\" a slash, and a control
 // character a space, so that a page title stays readable in the menu.
 std::string CleanFavoriteCaption(const std::string& text) {
-    return CleanText(text, "\xC2\xA6", "/", " ");
+    return CleanText(text, kCaptionCleaning, false);
 }
 
 // Values are mostly addresses, whose meaning a visible substitute would change; the
 // percent-encoded forms name the same character to a web server.
 std::string CleanFavoriteValue(const std::string& text) {
-    return CleanText(text, "%7C", "%5C", "");
+    return CleanText(text, kValueCleaning, false);
 }
 
 std::string ShortcutUrl(const std::string& fileText) {
@@ -355,10 +367,68 @@ FavoritesStore::FavoritesStore() {
 FavoritesStore::~FavoritesStore() = default;
 
 int FavoritesStore::NextId() {
-    return ++itemCounter_;
+    const int id = ++itemCounter_;
+    IdSlot& slot = SlotOf(id);
+    // A value added under this id before any node had it is the new node's now.
+    if (!otherValues_.empty()) {
+        const auto found = otherValues_.find(id);
+        if (found != otherValues_.end()) {
+            slot.hasValue = true;
+            slot.value = std::move(found->second);
+            otherValues_.erase(found);
+        }
+    }
+    return id;
+}
+
+FavoritesStore::IdSlot* FavoritesStore::FindSlot(int id) {
+    if (id < kFirstFavoritesId) {
+        return nullptr;
+    }
+    const auto index = static_cast<std::size_t>(id - kFirstFavoritesId);
+    return index < slots_.size() ? &slots_[index] : nullptr;
+}
+
+const FavoritesStore::IdSlot* FavoritesStore::FindSlot(int id) const {
+    return const_cast<FavoritesStore*>(this)->FindSlot(id);
+}
+
+// Only for ids the counter has given out, so the array never outgrows the counter.
+FavoritesStore::IdSlot& FavoritesStore::SlotOf(int id) {
+    const auto index = static_cast<std::size_t>(id - kFirstFavoritesId);
+    if (index >= slots_.size()) {
+        slots_.resize(index + 1);
+    }
+    return slots_[index];
+}
+
+const std::string& FavoritesStore::ValueOf(int id) const {
+    static const std::string kNone;
+    if (const IdSlot* slot = FindSlot(id); slot != nullptr && slot->hasValue) {
+        return slot->value;
+    }
+    if (!otherValues_.empty()) {
+        const auto found = otherValues_.find(id);
+        if (found != otherValues_.end()) {
+            return found->second;
+        }
+    }
+    return kNone;
+}
+
+// For a node's own id: the node's value replaces whatever stood under its key.
+void FavoritesStore::SetValue(int id, std::string value) {
+    IdSlot& slot = SlotOf(id);
+    slot.hasValue = true;
+    slot.value = std::move(value);
 }
 
 FavNode* FavoritesStore::Insert(FavNode* parent, std::unique_ptr<FavNode> node, bool first) {
+    ++nodeCount_;
+    return Place(parent, std::move(node), first);
+}
+
+FavNode* FavoritesStore::Place(FavNode* parent, std::unique_ptr<FavNode> node, bool first) {
     FavNode* raw = node.get();
     FavNodeList& list = SiblingsOf(parent);
     raw->parent = parent;
@@ -368,7 +438,9 @@ FavNode* FavoritesStore::Insert(FavNode* parent, std::unique_ptr<FavNode> node, 
     } else {
         list.push_back(std::move(node));
     }
-    index_[raw->id] = raw;
+    if (raw->id >= kFirstFavoritesId) {
+        SlotOf(raw->id).node = raw;
+    }
     if (observer_ != nullptr) {
         observer_->OnInserted(*raw);
     }
@@ -388,10 +460,11 @@ std::unique_ptr<FavNode> FavoritesStore::Detach(FavNode& node) {
     return owned;
 }
 
+// Called for a subtree that leaves the tree for good.
 void FavoritesStore::Unindex(const FavNode& node) {
-    const auto found = index_.find(node.id);
-    if (found != index_.end() && found->second == &node) {
-        index_.erase(found);
+    --nodeCount_;
+    if (IdSlot* slot = FindSlot(node.id); slot != nullptr && slot->node == &node) {
+        slot->node = nullptr;
     }
     for (const auto& child : node.children) {
         Unindex(*child);
@@ -420,8 +493,8 @@ FavNode* FavoritesStore::FirstTopLevel() const {
 }
 
 FavNode* FavoritesStore::FindNode(int id) const {
-    const auto found = index_.find(id);
-    return found == index_.end() ? nullptr : found->second;
+    const IdSlot* slot = FindSlot(id);
+    return slot != nullptr ? slot->node : nullptr;
 }
 
 std::string FavoritesStore::FullPath(const FavNode& node) const {
@@ -472,7 +545,7 @@ FavNode* FavoritesStore::AddFavCategory(const std::string& sCaption,
     node->stateImage = kStateUnchecked;
     node->bold = true;
     // The value is in place before the node, so that an observer finds it at once.
-    urls_[node->id] = CleanFavoriteValue(sDescription);
+    SetValue(node->id, CleanFavoriteValue(sDescription));
     FavNode* added = Insert(nullptr, std::move(node), false);
     if (RefreshFavMenu) {
         ReloadTopLevelFavMenu();
@@ -492,7 +565,7 @@ FavNode* FavoritesStore::AddFavFolder(FavNode* hParent, const std::string& sCapt
     node->image = kImgFolderClosed;
     node->selectedImage = kImgFolderOpen;
     node->stateImage = lStateImg;
-    urls_[node->id] = CleanFavoriteValue(sDescription);
+    SetValue(node->id, CleanFavoriteValue(sDescription));
     FavNode* added = Insert(hParent, std::move(node), true);
     if (RefreshFavMenu) {
         ReloadTopLevelFavMenu();
@@ -511,7 +584,7 @@ FavNode* FavoritesStore::AddFavFav(FavNode* hParent, const std::string& sCaption
     node->image = kImgLink;
     node->selectedImage = kImgLink;
     node->stateImage = lStateImg;
-    urls_[node->id] = CleanFavoriteValue(sUrl);
+    SetValue(node->id, CleanFavoriteValue(sUrl));
     FavNode* added = Insert(hParent, std::move(node), false);
     if (RefreshFavMenu) {
         ReloadTopLevelFavMenu();
@@ -527,19 +600,34 @@ bool FavoritesStore::AddToUrlCollection(int lID, const std::string& sUrl) {
     if (value.empty()) {
         return false;
     }
-    return urls_.emplace(lID, std::move(value)).second;
+    if (lID >= kFirstFavoritesId && lID <= itemCounter_) {
+        IdSlot& slot = SlotOf(lID);
+        if (slot.hasValue) {
+            return false;
+        }
+        slot.hasValue = true;
+        slot.value = std::move(value);
+        return true;
+    }
+    if (const IdSlot* slot = FindSlot(lID); slot != nullptr && slot->hasValue) {
+        return false;
+    }
+    return otherValues_.emplace(lID, std::move(value)).second;
 }
 
 std::string FavoritesStore::GetUrlFromCollection(int MenuID) const {
     if (MenuID < 1) {
         return {};
     }
-    const auto found = urls_.find(MenuID);
-    return found == urls_.end() ? std::string() : found->second;
+    return ValueOf(MenuID);
 }
 
 void FavoritesStore::RemoveFromUrlCollection(int lID) {
-    urls_.erase(lID);
+    if (IdSlot* slot = FindSlot(lID)) {
+        slot->hasValue = false;
+        slot->value.clear();
+    }
+    otherValues_.erase(lID);
 }
 
 void FavoritesStore::SetCaption(FavNode& node, const std::string& caption) {
@@ -567,8 +655,9 @@ void FavoritesStore::Clear() {
         observer_->OnCleared();
     }
     roots_.clear();
-    index_.clear();
-    urls_.clear();
+    slots_.clear();
+    otherValues_.clear();
+    nodeCount_ = 0;
     autoStart_.clear();
     unread_.clear();
     CreateFormTopLevelFavMenu(true);
@@ -685,6 +774,11 @@ FavLoadResult FavoritesStore::LoadFavFromFile(const std::string& path) {
         }
     }
 
+    // Every line is about one node; room for all of them at once spares the id index and
+    // the collection their step-by-step growth.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    slots_.reserve(lines);
+
     LoadState state;
     std::string_view rest = text;
     std::size_t lineNumber = 0;
@@ -753,9 +847,9 @@ bool FavoritesStore::ReadLine(std::string_view line, LoadState& state) {
 
     auto node = std::make_unique<FavNode>();
     node->id = NextId();
-    node->caption = CleanFavoriteCaption(std::string(fields[0]));
+    node->caption = CleanText(fields[0], kCaptionCleaning, true);
     node->stateImage = stateImage;
-    std::string value = CleanFavoriteValue(std::string(fields[5]));
+    std::string value = CleanText(fields[5], kValueCleaning, true);
     const bool quickLink = !fields[6].empty();
     bool first = false;
     if (parent == nullptr) {
@@ -772,7 +866,7 @@ bool FavoritesStore::ReadLine(std::string_view line, LoadState& state) {
             autoStart_.push_back(value);
         }
     }
-    urls_[node->id] = std::move(value);
+    SetValue(node->id, std::move(value));
     FavNode* added = Insert(parent, std::move(node), first);
     if (quickLink && quickLinks_ != nullptr) {
         if (added->IsContainer()) {
@@ -785,8 +879,38 @@ bool FavoritesStore::ReadLine(std::string_view line, LoadState& state) {
     return true;
 }
 
+// Writes a node's line and then its subtree's lines. The level count of a line is the
+// number of "\" in the node's full path; since no caption holds a "\", that is the node's
+// depth below the top level, which the walk carries instead of building every path.
+void FavoritesStore::AppendLines(FavTextGatherer& out, std::string& line, const FavNode& node,
+                                 std::size_t depth) const {
+    line.assign(depth, '\t');
+    line += node.caption;
+    line += kFieldSeparator;
+    AppendNumber(line, node.image);
+    line += kFieldSeparator;
+    AppendNumber(line, node.selectedImage);
+    line += kFieldSeparator;
+    AppendNumber(line, node.stateImage);
+    line += kFieldSeparator;
+    AppendNumber(line, node.id);
+    line += kFieldSeparator;
+    if (node.id > 0) {
+        line += ValueOf(node.id);
+    }
+    line += kFieldSeparator;
+    if (DoesQuickLinkBtnExists(node.id)) {
+        line += '1';
+    }
+    line += kLineBreak;
+    out.Append(line);
+    for (const auto& child : node.children) {
+        AppendLines(out, line, *child, depth + 1);
+    }
+}
+
 std::string FavoritesStore::FavFileText(FavNode* hStartup) const {
-    FavTextGatherer out(saveBuffer_);
+    FavTextGatherer out(saveBuffer_, NodeCount() + unread_.size());
     std::string line;
     const FavNode* start = hStartup != nullptr ? hStartup : FirstTopLevel();
     if (start != nullptr && start->siblings != nullptr) {
@@ -796,7 +920,7 @@ std::string FavoritesStore::FavFileText(FavNode* hStartup) const {
         }
         const FavNodeList& siblings = *start->siblings;
         for (std::size_t i = start->Index(); i < siblings.size(); ++i) {
-            AppendNodeLines(*this, out, line, *siblings[i], depth);
+            AppendLines(out, line, *siblings[i], depth);
         }
     }
     for (const std::string& unread : unread_) {
@@ -811,9 +935,13 @@ void FavoritesStore::SaveFavToFile(const std::string& sFilename, FavNode* hStart
     if (sFilename.empty() || sFilename == unreadableFile_) {
         return;
     }
-    // WriteTextFile writes nothing for an empty text, so an emptied store leaves the old
-    // file in place, and it replaces the file atomically.
-    WriteTextFile(sFilename, FavFileText(hStartup), false, false);
+    // An empty text is not written, so an emptied store leaves the old file in place. This
+    // is what WriteTextFile does without a line break, minus its copy of a text that may be
+    // many megabytes long.
+    const std::string text = FavFileText(hStartup);
+    if (!text.empty()) {
+        AtomicWriteFile(sFilename, text);
+    }
 }
 
 // ---- Drag and drop ----------------------------------------------------------------------------
@@ -838,7 +966,7 @@ void FavoritesStore::MoveNode(FavNode& node, FavNode* newParent, bool folderMove
         owned->selectedImage = kImgLink;
         owned->bold = false;
     }
-    FavNode* moved = Insert(newParent, std::move(owned), false);
+    FavNode* moved = Place(newParent, std::move(owned), false);
     if (observer_ != nullptr) {
         NotifyInsertedChildren(*moved);
     }
