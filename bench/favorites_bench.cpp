@@ -71,14 +71,29 @@ std::string FavoritesFileOf(long nodeCount) {
     return text;
 }
 
-const std::string& FavoritesFile(long nodeCount) {
-    static std::map<long, std::string> paths;
-    auto& path = paths[nodeCount];
+// The worst case of the folders-first rule: one category holding nothing but folders,
+// every one of which goes in front of the others.
+std::string SiblingFoldersFileOf(long nodeCount) {
+    std::string text = "Category|2|2|1|3102||\r\n";
+    for (long i = 1; i < nodeCount; ++i) {
+        text += "\tFolder " + std::to_string(i) + "|0|1|1|" + std::to_string(3102 + i) + "||\r\n";
+    }
+    return text;
+}
+
+const std::string& FileOf(const std::string& name, long nodeCount, std::string (*make)(long)) {
+    static std::map<std::string, std::string> paths;
+    const std::string file = name + std::to_string(nodeCount) + ".txt";
+    auto& path = paths[file];
     if (path.empty()) {
-        path = (BenchFolder() / ("Fav" + std::to_string(nodeCount) + ".txt")).string();
-        vz::WriteTextFile(path, FavoritesFileOf(nodeCount), false, false);
+        path = (BenchFolder() / file).string();
+        vz::WriteTextFile(path, make(nodeCount), false, false);
     }
     return path;
+}
+
+const std::string& FavoritesFile(long nodeCount) {
+    return FileOf("Fav", nodeCount, FavoritesFileOf);
 }
 
 class NullQuickLinkBar : public vz::QuickLinkBar {
@@ -100,8 +115,7 @@ void ReleaseUntimed(benchmark::State& state, std::unique_ptr<vz::FavoritesStore>
     state.ResumeTiming();
 }
 
-void BM_FavoritesLoadMenuSave(benchmark::State& state) {
-    const std::string& file = FavoritesFile(state.range(0));
+void LoadMenuSave(benchmark::State& state, const std::string& file) {
     const std::string out = (BenchFolder() / "FavOut.txt").string();
     NullQuickLinkBar bar;
     for (auto _ : state) {
@@ -116,8 +130,20 @@ void BM_FavoritesLoadMenuSave(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+void BM_FavoritesLoadMenuSave(benchmark::State& state) {
+    LoadMenuSave(state, FavoritesFile(state.range(0)));
+}
 BENCHMARK(BM_FavoritesLoadMenuSave)
     ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SiblingFoldersLoadMenuSave(benchmark::State& state) {
+    LoadMenuSave(state, FileOf("Folders", state.range(0), SiblingFoldersFileOf));
+}
+BENCHMARK(BM_SiblingFoldersLoadMenuSave)
     ->Arg(10000)
     ->Arg(100000)
     ->Repetitions(5)
@@ -209,6 +235,8 @@ int main(int argc, char** argv) {
                "BM_FavoritesLoadMenuSave/100000", "BM_FavoritesLoadMenuSave/10000", 12);
     PrintRatio(reporter, "load + menu + save, 10,000 nodes against 1,000",
                "BM_FavoritesLoadMenuSave/10000", "BM_FavoritesLoadMenuSave/1000", 12);
+    PrintRatio(reporter, "100,000 sibling folders against 10,000",
+               "BM_SiblingFoldersLoadMenuSave/100000", "BM_SiblingFoldersLoadMenuSave/10000", 12);
     PrintRatio(reporter, "load + menu of 10,000 nodes against reading and splitting",
                "BM_FavoritesLoadMenu/10000", "BM_ReadAndSplit/10000", 10);
     benchmark::Shutdown();

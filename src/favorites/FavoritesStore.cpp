@@ -222,7 +222,7 @@ class FavTextGatherer {
                 static_cast<double>(gathered.size() + text.size()) / static_cast<double>(lines_);
             overflow_.reserve(static_cast<std::size_t>(
                 perLine * static_cast<double>(std::max(expectedLines_, lines_)) * 1.1));
-            overflow_ = gathered;
+            overflow_.append(gathered);
             buffer_.Clear();
             spilled_ = true;
         }
@@ -309,7 +309,7 @@ std::string CleanFavoriteCaption(const std::string& text) {
 }
 
 // Values are mostly addresses, whose meaning a visible substitute would change; the
-// percent-encoded forms name the same character to a web server.
+// percent-encoded form keeps the character in the way an address may carry it.
 std::string CleanFavoriteValue(const std::string& text) {
     return CleanText(text, kValueCleaning, false);
 }

@@ -89,7 +89,9 @@ class QuickLinkBar {
     virtual bool QuickLinkVisible() = 0;
 };
 
-// Told of every change of the tree, so that a view can mirror it node by node.
+// Told of every change of the tree, so that a view can mirror it node by node. A view
+// keys its rows by node address: a moved node is told as OnRemoving and then OnInserted of
+// the same node in its new place, followed by its children.
 class FavTreeObserver {
   public:
     virtual ~FavTreeObserver() = default;
@@ -164,6 +166,8 @@ class FavoritesStore {
                           int lStateImg = 0);
     FavNode* AddFavFav(FavNode* hParent, const std::string& sCaption, const std::string& sUrl,
                        bool RefreshFavMenu = false, int lStateImg = 0);
+    // False, and nothing stored, for id 0, an empty value or a key already present; the
+    // store reports nothing itself, its callers decide what to log.
     bool AddToUrlCollection(int lID, const std::string& sUrl);
     std::string GetUrlFromCollection(int MenuID) const;
     // A node's value is changed by removing its key and adding it again.
@@ -174,7 +178,10 @@ class FavoritesStore {
     void DeleteNode(FavNode* node);
 
     // Reads the file (an empty path or a missing file gives an empty store). Builds the
-    // tree, the menu (in file order), the quick-link buttons and the auto-start list.
+    // tree, the menu (in file order), the quick-link buttons and the auto-start list. A
+    // line nested deeper than the lines before it goes under the last container read at
+    // the nearest shallower depth (never under a link), or with none to the top level as a
+    // category.
     FavLoadResult LoadFavFromFile(const std::string& path);
     // Writes the tree from hStartup (or from the first top-level node) to the file in one
     // atomic write. An empty text writes nothing. Lines a stopped load left unread are
