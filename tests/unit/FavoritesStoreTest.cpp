@@ -390,6 +390,66 @@ TEST_F(FavoritesStoreTest, MalformedLineEndsTheLoadAndEverySaveKeepsTheRest) {
     }
 }
 
+// Files of random nesting, images and blank lines: whatever the file, every line becomes a
+// node, only containers hold children, and the menu shows each container's children in
+// file order.
+TEST_F(FavoritesStoreTest, AnyNestingGivesAWellFormedTreeAndMenu) {
+    std::mt19937 random(4711);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Lines file;
+        std::size_t nodes = 0;
+        const int lineCount = static_cast<int>(random() % 40);
+        for (int i = 0; i < lineCount; ++i) {
+            if (random() % 8 == 0) {
+                file.push_back(random() % 2 ? "" : "\t\tno bar");
+                continue;
+            }
+            const int image = static_cast<int>(random() % 4);
+            file.push_back(std::string(random() % 5, '\t') + "N" + std::to_string(i) + "|" +
+                           std::to_string(image) + "|" + std::to_string(image) + "|" +
+                           std::to_string(1 + random() % 2) + "|0|v" + std::to_string(i) + "|");
+            ++nodes;
+        }
+        Put(favFile_, FileText(file));
+        FavoritesStore store;
+        const FavLoadResult result = store.LoadFavFromFile(favFile_);
+        ASSERT_EQ(result.errorNumber, 0);
+        ASSERT_EQ(result.nodesRead, nodes);
+        ASSERT_EQ(store.NodeCount(), nodes);
+
+        std::size_t seen = 0;
+        const auto check = [&](const auto& self, const FavNodeList& list,
+                               const std::vector<FavMenuItem>& items, std::size_t from) -> void {
+            ASSERT_EQ(items.size() - from, list.size());
+            std::vector<int> treeIds;
+            for (const auto& node : list) {
+                ++seen;
+                treeIds.push_back(node->id);
+                EXPECT_EQ(store.FindNode(node->id), node.get());
+                EXPECT_TRUE(node->IsContainer() || node->children.empty()) << node->caption;
+                EXPECT_TRUE(node->parent != nullptr || node->IsContainer()) << node->caption;
+                EXPECT_EQ(store.GetUrlFromCollection(node->id), "v" + node->caption.substr(1));
+            }
+            std::vector<int> menuIds;
+            for (std::size_t i = from; i < items.size(); ++i) {
+                menuIds.push_back(items[i].nodeId);
+            }
+            EXPECT_TRUE(std::is_sorted(menuIds.begin(), menuIds.end()));
+            std::sort(treeIds.begin(), treeIds.end());
+            ASSERT_EQ(menuIds, treeIds);
+            for (const auto& node : list) {
+                const auto item = std::find_if(items.begin(), items.end(),
+                                               [&](const auto& i) { return i.nodeId == node->id; });
+                EXPECT_EQ(item->submenu, node->IsContainer());
+                self(self, node->children, item->items, 0);
+            }
+        };
+        check(check, store.TopLevel(), store.Menu(), 3);
+        EXPECT_EQ(seen, nodes);
+    }
+}
+
 TEST_F(FavoritesStoreTest, QuickLinkButtonsAreAddedInFileOrderAndWrittenBack) {
     const Lines file = {"Cat|2|2|1|0||1", "\tF|0|1|1|0||1", "\tL|3|3|1|0|u|1", "\tM|3|3|1|0|m|",
                         "Other|2|2|1|0||"};
@@ -909,6 +969,14 @@ TEST_F(FavoritesDragTest, TheMirrorFollowsEveryKindOfChange) {
     store_.DeleteNode(cat1_);
     store_.AddFavFolder(cat2_, "Front", "");
     EXPECT_EQ(mirror_.Render(), MirrorObserver::RenderStore(store_.TopLevel()));
+    // A load starts over and then brings in every node it reads.
+    const fs::path file =
+        fs::temp_directory_path() / ("vz-favorites-mirror-" + std::to_string(::getpid()) + ".txt");
+    store_.SaveFavToFile(file.string());
+    store_.LoadFavFromFile(file.string());
+    fs::remove(file);
+    EXPECT_EQ(mirror_.Render(), MirrorObserver::RenderStore(store_.TopLevel()));
+    EXPECT_NE(mirror_.Render(), "");
     store_.Clear();
     EXPECT_EQ(mirror_.Render(), "");
     store_.AddFavCategory("After", "");
