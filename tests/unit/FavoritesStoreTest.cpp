@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -487,17 +488,39 @@ TEST_F(FavoritesStoreTest, UnreadableFileLeavesAnEmptyStoreAndIsNeverWritten) {
     EXPECT_EQ(result.errorNumber, 75);
     EXPECT_EQ(store.NodeCount(), 0u);
 
-    // A file without read permission.
+    // A file without read permission, in a folder where the program may write: the
+    // visitor's change must not replace the favorites it could not read.
     Put(favFile_, FileText({"Cat|2|2|1|0||"}));
     fs::permissions(favFile_, fs::perms::none);
-    if (std::ifstream(favFile_).good()) {
-        GTEST_SKIP() << "the superuser reads any file";
+    fs::permissions(dir_, fs::perms::all);
+    const auto visitorChange = [this]() -> int {
+        if (std::ifstream(favFile_).good()) {
+            return 3;
+        }
+        FavoritesStore locked;
+        locked.SetFavFile(favFile_);
+        if (locked.LoadFavFromFile(favFile_).errorNumber != 75) {
+            return 4;
+        }
+        locked.AddFavCategory("Visitor's", "", true);
+        locked.SaveFavToFile(favFile_);
+        return 0;
+    };
+    if (geteuid() != 0) {
+        EXPECT_EQ(visitorChange(), 0);
+    } else {
+        // The superuser reads any file, so the change runs as an ordinary user.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            ::_exit(dropped ? visitorChange() : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    FavoritesStore locked;
-    locked.SetFavFile(favFile_);
-    EXPECT_EQ(locked.LoadFavFromFile(favFile_).errorNumber, 75);
-    locked.AddFavCategory("Visitor's", "", true);
-    locked.SaveFavToFile(favFile_);
     fs::permissions(favFile_, fs::perms::owner_read);
     EXPECT_EQ(Get(favFile_), FileText({"Cat|2|2|1|0||"}));
 }
