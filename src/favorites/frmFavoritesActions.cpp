@@ -29,6 +29,10 @@ constexpr int kDropCopy = 2;
 // ---- Context menu --------------------------------------------------------------------
 
 void frmFavorites::ShowFavMenu(FavNode* highlighted, const GdkEvent* trigger) {
+    // A right click while the menu is up (or while one of its actions runs) waits its turn.
+    if (!favMenuTag_.empty()) {
+        return;
+    }
     FormGuard(kForm, "tvFav_RightClick", [&] {
         favMenuTag_.assign(1, 'a');
         currentCaption_.clear();

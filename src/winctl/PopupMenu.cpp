@@ -21,33 +21,33 @@ bool MenuShown(Gtk::Menu& menu) {
 }
 
 void PopupMenuAndWait(Gtk::Menu& menu, Gtk::Widget& anchor, const GdkEvent* trigger) {
+    // One showing at a time: a second request while the menu is up waits for nothing.
+    if (MenuShown(menu)) {
+        return;
+    }
     std::unique_ptr<GdkEvent, EventFree> current;
     if (!trigger) {
         current.reset(gtk_get_current_event());
         trigger = current.get();
     }
-    // What the server still has to say about an earlier grab (of this menu, or of one that
-    // just closed) is taken in first: arriving later, it would end the new menu's grab.
     auto context = Glib::MainContext::get_default();
-    if (Glib::RefPtr<Gdk::Window> window = anchor.get_window()) {
-        window->get_display()->sync();
-    }
-    while (context->pending()) {
-        context->iteration(false);
-    }
-    bool closed = false;
-    sigc::connection done = menu.signal_deactivate().connect([&closed] { closed = true; });
     if (!(trigger && gdk_event_get_window(trigger))) {
-        // Opened by the program, not by an event of the visitor's: a key press on the
-        // anchor's window stands in, which tells the menu where the pointer is and which
-        // device to grab, without a button that the menu would wait to see released.
+        // Opened by the program, not by an event of the visitor's (a drop menu opens once
+        // the drag has ended). What the server still has to say about an earlier grab is
+        // taken in first: arriving later, it would end the new menu's grab at once.
         Glib::RefPtr<Gdk::Window> window = anchor.get_window();
         Glib::RefPtr<Gdk::Seat> seat =
             window ? window->get_display()->get_default_seat() : Glib::RefPtr<Gdk::Seat>();
         if (!seat || !seat->get_keyboard()) {
-            done.disconnect();
             return;
         }
+        window->get_display()->sync();
+        while (context->pending()) {
+            context->iteration(false);
+        }
+        // A key press on the anchor's window stands in for the event: it tells the menu
+        // where the pointer is and which device to grab, without a button that the menu
+        // would wait to see released.
         GdkEvent* stand = gdk_event_new(GDK_KEY_PRESS);
         stand->key.window = static_cast<GdkWindow*>(g_object_ref(window->gobj()));
         stand->key.time = GDK_CURRENT_TIME;
@@ -55,6 +55,8 @@ void PopupMenuAndWait(Gtk::Menu& menu, Gtk::Widget& anchor, const GdkEvent* trig
         current.reset(stand);
         trigger = stand;
     }
+    bool closed = false;
+    sigc::connection done = menu.signal_deactivate().connect([&closed] { closed = true; });
     menu.popup_at_pointer(trigger);
     current.reset();
     while (!closed && MenuShown(menu)) {
