@@ -99,16 +99,49 @@ FavTreeMirror::FavTreeMirror(const FavoritesStore& store, const FavTreeColumns& 
 void FavTreeMirror::Rebuild() {
     ChangeScope scope(changing_);
     OnCleared();
-    for (const auto& top : store_.TopLevel()) {
-        InsertWithChildren(*top);
-    }
+    // A tree store finds a row's position by counting its elder siblings, so rows are put
+    // in front of their siblings, youngest first: a folder of thousands of links is built
+    // in one pass.
+    const auto build = [this](const auto& self, const FavNodeList& nodes,
+                              GtkTreeIter* parent) -> void {
+        for (std::size_t i = nodes.size(); i-- > 0;) {
+            GtkTreeIter made = InsertRow(parent, 0, *nodes[i]);
+            if (!nodes[i]->children.empty()) {
+                self(self, nodes[i]->children, &made);
+            }
+        }
+    };
+    build(build, store_.TopLevel(), nullptr);
 }
 
-void FavTreeMirror::InsertWithChildren(FavNode& node) {
-    OnInserted(node);
-    for (const auto& child : node.children) {
-        InsertWithChildren(*child);
+GtkTreeIter FavTreeMirror::InsertRow(GtkTreeIter* parent, int position, const FavNode& node) {
+    GtkTreeModel* model = GTK_TREE_MODEL(model_->gobj());
+    const int columns[] = {columns_.node.index(),          columns_.id.index(),
+                           columns_.caption.index(),       columns_.image.index(),
+                           columns_.selectedImage.index(), columns_.state.index(),
+                           columns_.weight.index()};
+    constexpr int kCount = sizeof columns / sizeof columns[0];
+    GValue values[kCount] = {};
+    for (int i = 0; i < kCount; ++i) {
+        g_value_init(&values[i], gtk_tree_model_get_column_type(model, columns[i]));
     }
+    // The rows lead back to the store's nodes, which the window changes through the store.
+    g_value_set_pointer(&values[0], const_cast<FavNode*>(&node));
+    g_value_set_int(&values[1], node.id);
+    g_value_set_string(&values[2], node.caption.c_str());
+    g_value_set_int(&values[3], node.image);
+    g_value_set_int(&values[4], node.selectedImage);
+    g_value_set_int(&values[5], node.stateImage);
+    g_value_set_int(&values[6], node.bold ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
+    // Values and row in one step: the row is announced once, complete.
+    GtkTreeIter made;
+    gtk_tree_store_insert_with_valuesv(model_->gobj(), &made, parent, position,
+                                       const_cast<int*>(columns), values, kCount);
+    for (GValue& v : values) {
+        g_value_unset(&v);
+    }
+    rows_[&node] = Gtk::TreeIter(model, &made);
+    return made;
 }
 
 Gtk::TreeIter FavTreeMirror::RowOf(const FavNode* node) const {
@@ -125,30 +158,18 @@ FavNode* FavTreeMirror::NodeAt(const Gtk::TreeIter& row) const {
 
 void FavTreeMirror::OnInserted(const FavNode& node) {
     ChangeScope scope(changing_);
-    const auto& siblings = node.parent ? node.parent->children : store_.TopLevel();
-    int position = -1;
-    for (std::size_t i = 0; i < siblings.size(); ++i) {
-        if (siblings[i].get() == &node) {
-            position = static_cast<int>(i);
-            break;
-        }
-    }
     GtkTreeIter parentIter;
     GtkTreeIter* parent = nullptr;
     if (node.parent) {
-        Gtk::TreeIter parentRow = RowOf(node.parent);
-        if (parentRow) {
-            parentIter = *parentRow.get_gobject_if_not_end();
+        if (Gtk::TreeIter parentRow = RowOf(node.parent)) {
+            parentIter = *parentRow.gobj();
             parent = &parentIter;
         }
     }
-    GtkTreeIter made;
-    gtk_tree_store_insert(model_->gobj(), &made, parent, position);
-    Gtk::TreeIter row(GTK_TREE_MODEL(model_->gobj()), &made);
-    // The observer is handed const nodes, but the rows lead back to the store's nodes,
-    // which the window then changes through the store.
-    SetRowFromNode(*row, columns_, const_cast<FavNode&>(node));
-    rows_[&node] = row;
+    // A new folder goes first, a new link last, as the store places them.
+    const std::size_t index = node.Index();
+    const bool last = node.siblings && index + 1 == node.siblings->size();
+    InsertRow(parent, last ? -1 : static_cast<int>(index), node);
 }
 
 void FavTreeMirror::Forget(const FavNode& node) {

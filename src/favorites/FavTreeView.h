@@ -75,7 +75,8 @@ class FavTreeMirror : public FavTreeObserver {
     void OnCleared() override;
 
   private:
-    void InsertWithChildren(FavNode& node);
+    // A row showing the node, at that position among the rows under parent (-1: last).
+    GtkTreeIter InsertRow(GtkTreeIter* parent, int position, const FavNode& node);
     void Forget(const FavNode& node);
 
     // Counts the changes in progress while it lives.

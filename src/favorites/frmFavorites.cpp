@@ -254,7 +254,10 @@ void frmFavorites::LoadFavFromFile(const std::string& path, Gtk::Window* owner) 
             throw;
         }
         store_.SetObserver(&mirror_);
+        // Built apart from the view, which takes the finished rows in one go.
+        tvFav.unset_model();
         mirror_.Rebuild();
+        tvFav.set_model(mirror_.Model());
         // A malformed line, or a file that is there but cannot be read.
         if (result.errorNumber != 0) {
             std::string text = FormatErrorText(result.errorNumber, result.errorDescription,
@@ -308,21 +311,27 @@ void frmFavorites::RebuildFavMenu() {
         submenus_.clear();
         favMenu_ = std::make_unique<Gtk::Menu>();
         FillMenu(*favMenu_, store_.Menu());
-        favMenu_->show_all();
+        favMenu_->show();
     });
 }
 
 void frmFavorites::FillMenu(Gtk::Menu& menu, const std::vector<FavMenuItem>& items) {
     for (const FavMenuItem& entry : items) {
         if (entry.commandId == kFavMenuSeparatorId) {
-            menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+            auto* separator = Gtk::manage(new Gtk::SeparatorMenuItem());
+            separator->show();
+            menu.append(*separator);
             continue;
         }
         // Captions are shown as they are: an underscore is not a mnemonic.
         auto* item = Gtk::manage(new Gtk::MenuItem(entry.caption, false));
+        // Shown one by one as they are made: showing a whole large menu at once afterwards
+        // costs far more.
+        item->show();
         if (entry.submenu) {
             auto* sub = Gtk::manage(new Gtk::Menu());
             FillMenu(*sub, entry.items);
+            sub->show();
             item->set_submenu(*sub);
             submenus_[entry.nodeId] = sub;
         } else {
