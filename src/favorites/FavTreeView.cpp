@@ -39,16 +39,6 @@ FavTreeColumns::FavTreeColumns() {
     add(weight);
 }
 
-void SetRowFromNode(const Gtk::TreeRow& row, const FavTreeColumns& columns, FavNode& node) {
-    row[columns.node] = &node;
-    row[columns.id] = node.id;
-    row[columns.caption] = node.caption;
-    row[columns.image] = node.image;
-    row[columns.selectedImage] = node.selectedImage;
-    row[columns.state] = node.stateImage;
-    row[columns.weight] = node.bold ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL;
-}
-
 Gtk::CellRendererToggle* SetUpFavTreeView(Gtk::TreeView& view, const FavTreeColumns& columns,
                                           const FavNodeImages& images, bool checkBoxes) {
     view.set_headers_visible(false);
@@ -114,32 +104,49 @@ void FavTreeMirror::Rebuild() {
     build(build, store_.TopLevel(), nullptr);
 }
 
+// A node's fields as the values of a row's columns, set in one call so that the row is
+// announced once: a tree store counts out a row's position for each announcement.
+class FavTreeMirror::RowValues {
+  public:
+    RowValues(GtkTreeModel* model, const FavTreeColumns& c, const FavNode& node)
+        : columns_{c.node.index(),          c.id.index(),    c.caption.index(), c.image.index(),
+                   c.selectedImage.index(), c.state.index(), c.weight.index()} {
+        for (int i = 0; i < kCount; ++i) {
+            g_value_init(&values_[i], gtk_tree_model_get_column_type(model, columns_[i]));
+        }
+        // The rows lead back to the store's nodes, which the window changes through the
+        // store.
+        g_value_set_pointer(&values_[0], const_cast<FavNode*>(&node));
+        g_value_set_int(&values_[1], node.id);
+        g_value_set_string(&values_[2], node.caption.c_str());
+        g_value_set_int(&values_[3], node.image);
+        g_value_set_int(&values_[4], node.selectedImage);
+        g_value_set_int(&values_[5], node.stateImage);
+        g_value_set_int(&values_[6], node.bold ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
+    }
+    ~RowValues() {
+        for (GValue& v : values_) {
+            g_value_unset(&v);
+        }
+    }
+    RowValues(const RowValues&) = delete;
+    RowValues& operator=(const RowValues&) = delete;
+
+    int* Columns() { return columns_; }
+    GValue* Values() { return values_; }
+    static constexpr int kCount = 7;
+
+  private:
+    int columns_[kCount];
+    GValue values_[kCount] = {};
+};
+
 GtkTreeIter FavTreeMirror::InsertRow(GtkTreeIter* parent, int position, const FavNode& node) {
     GtkTreeModel* model = GTK_TREE_MODEL(model_->gobj());
-    const int columns[] = {columns_.node.index(),          columns_.id.index(),
-                           columns_.caption.index(),       columns_.image.index(),
-                           columns_.selectedImage.index(), columns_.state.index(),
-                           columns_.weight.index()};
-    constexpr int kCount = sizeof columns / sizeof columns[0];
-    GValue values[kCount] = {};
-    for (int i = 0; i < kCount; ++i) {
-        g_value_init(&values[i], gtk_tree_model_get_column_type(model, columns[i]));
-    }
-    // The rows lead back to the store's nodes, which the window changes through the store.
-    g_value_set_pointer(&values[0], const_cast<FavNode*>(&node));
-    g_value_set_int(&values[1], node.id);
-    g_value_set_string(&values[2], node.caption.c_str());
-    g_value_set_int(&values[3], node.image);
-    g_value_set_int(&values[4], node.selectedImage);
-    g_value_set_int(&values[5], node.stateImage);
-    g_value_set_int(&values[6], node.bold ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
-    // Values and row in one step: the row is announced once, complete.
+    RowValues row(model, columns_, node);
     GtkTreeIter made;
-    gtk_tree_store_insert_with_valuesv(model_->gobj(), &made, parent, position,
-                                       const_cast<int*>(columns), values, kCount);
-    for (GValue& v : values) {
-        g_value_unset(&v);
-    }
+    gtk_tree_store_insert_with_valuesv(model_->gobj(), &made, parent, position, row.Columns(),
+                                       row.Values(), RowValues::kCount);
     rows_[&node] = Gtk::TreeIter(model, &made);
     return made;
 }
@@ -191,7 +198,9 @@ void FavTreeMirror::OnRemoving(const FavNode& node) {
 void FavTreeMirror::OnChanged(const FavNode& node) {
     ChangeScope scope(changing_);
     if (Gtk::TreeIter row = RowOf(&node)) {
-        SetRowFromNode(*row, columns_, const_cast<FavNode&>(node));
+        RowValues values(GTK_TREE_MODEL(model_->gobj()), columns_, node);
+        gtk_tree_store_set_valuesv(model_->gobj(), row.gobj(), values.Columns(), values.Values(),
+                                   RowValues::kCount);
     }
 }
 

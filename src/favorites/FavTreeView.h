@@ -41,9 +41,6 @@ class FavTreeColumns : public Gtk::TreeModelColumnRecord {
     Gtk::TreeModelColumn<int> weight;
 };
 
-// The row's fields from the node's (the node column included).
-void SetRowFromNode(const Gtk::TreeRow& row, const FavTreeColumns& columns, FavNode& node);
-
 // Gives the view the look of the favorites tree: one column with the check box (when
 // checkBoxes is set), the node picture (the selected picture while the row is selected)
 // and the caption, blue on white, bold where the row says so, with tree lines. The images
@@ -75,6 +72,7 @@ class FavTreeMirror : public FavTreeObserver {
     void OnCleared() override;
 
   private:
+    class RowValues;
     // A row showing the node, at that position among the rows under parent (-1: last).
     GtkTreeIter InsertRow(GtkTreeIter* parent, int position, const FavNode& node);
     void Forget(const FavNode& node);
