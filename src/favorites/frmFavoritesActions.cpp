@@ -343,6 +343,12 @@ bool frmFavorites::OnDragTimer() {
 
 bool frmFavorites::OnDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
                                 guint time) {
+    // Only the tree's own nodes are dropped here; whatever else is dragged over it (a link
+    // from a page, text) is refused.
+    if (!dragging_) {
+        context->drag_status(Gdk::DragAction(0), time);
+        return true;
+    }
     FormGuard(kForm, "tvFav_MouseMove", [&] {
         FavNode* target = NodeAtWidgetPoint(x, y);
         dropTargetId_ = target ? target->id : 0;
@@ -359,6 +365,10 @@ bool frmFavorites::OnDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, i
 
 bool frmFavorites::OnDragDrop(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
                               guint time) {
+    if (!dragging_) {
+        context->drag_finish(false, false, time);
+        return true;
+    }
     int sourceId = 0;
     int targetId = 0;
     FormGuard(kForm, "tvFav_MouseUp", [&] {
