@@ -2,11 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -418,6 +420,13 @@ TEST(DoubleEndedVectorTest, BehavesLikeADequeUnderMixedOperations) {
             ASSERT_EQ(*list[i], reference[i]) << "step " << step << " index " << i;
         }
     }
+    std::vector<int> backwards;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        backwards.push_back(**it);
+    }
+    EXPECT_TRUE(
+        std::equal(backwards.begin(), backwards.end(), reference.rbegin(), reference.rend()));
+    EXPECT_THROW(list.at(list.size()), std::out_of_range);
     DoubleEndedVector<std::unique_ptr<int>> moved = std::move(list);
     EXPECT_EQ(moved.size(), reference.size());
     EXPECT_TRUE(list.empty());
