@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,8 @@ class DoubleEndedVector {
     using size_type = std::size_t;
     using iterator = T*;
     using const_iterator = const T*;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
     using reference = T&;
     using const_reference = const T&;
 
@@ -39,11 +43,21 @@ class DoubleEndedVector {
     iterator end() { return begin() + size_; }
     const_iterator begin() const { return slots_.data() + head_; }
     const_iterator end() const { return begin() + size_; }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    reverse_iterator rbegin() { return reverse_iterator(end()); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
 
     size_type size() const { return size_; }
     bool empty() const { return size_ == 0; }
     T& operator[](size_type i) { return slots_[head_ + i]; }
     const T& operator[](size_type i) const { return slots_[head_ + i]; }
+    T& at(size_type i) { return i < size_ ? (*this)[i] : throw std::out_of_range("at"); }
+    const T& at(size_type i) const {
+        return i < size_ ? (*this)[i] : throw std::out_of_range("at");
+    }
     T& front() { return slots_[head_]; }
     const T& front() const { return slots_[head_]; }
     T& back() { return slots_[head_ + size_ - 1]; }

@@ -39,16 +39,6 @@ FavTreeColumns::FavTreeColumns() {
     add(weight);
 }
 
-void SetRowFromNode(const Gtk::TreeRow& row, const FavTreeColumns& columns, FavNode& node) {
-    row[columns.node] = &node;
-    row[columns.id] = node.id;
-    row[columns.caption] = node.caption;
-    row[columns.image] = node.image;
-    row[columns.selectedImage] = node.selectedImage;
-    row[columns.state] = node.stateImage;
-    row[columns.weight] = node.bold ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL;
-}
-
 Gtk::CellRendererToggle* SetUpFavTreeView(Gtk::TreeView& view, const FavTreeColumns& columns,
                                           const FavNodeImages& images, bool checkBoxes) {
     view.set_headers_visible(false);
@@ -97,17 +87,68 @@ FavTreeMirror::FavTreeMirror(const FavoritesStore& store, const FavTreeColumns& 
     : store_(store), columns_(columns), model_(Gtk::TreeStore::create(columns)) {}
 
 void FavTreeMirror::Rebuild() {
+    ChangeScope scope(changing_);
     OnCleared();
-    for (const auto& top : store_.TopLevel()) {
-        InsertWithChildren(*top);
-    }
+    // A tree store finds a row's position by counting its elder siblings, so rows are put
+    // in front of their siblings, youngest first: a folder of thousands of links is built
+    // in one pass.
+    const auto build = [this](const auto& self, const FavNodeList& nodes,
+                              GtkTreeIter* parent) -> void {
+        for (std::size_t i = nodes.size(); i-- > 0;) {
+            GtkTreeIter made = InsertRow(parent, 0, *nodes[i]);
+            if (!nodes[i]->children.empty()) {
+                self(self, nodes[i]->children, &made);
+            }
+        }
+    };
+    build(build, store_.TopLevel(), nullptr);
 }
 
-void FavTreeMirror::InsertWithChildren(FavNode& node) {
-    OnInserted(node);
-    for (const auto& child : node.children) {
-        InsertWithChildren(*child);
+// A node's fields as the values of a row's columns, set in one call so that the row is
+// announced once: a tree store counts out a row's position for each announcement.
+class FavTreeMirror::RowValues {
+  public:
+    RowValues(GtkTreeModel* model, const FavTreeColumns& c, const FavNode& node)
+        : columns_{c.node.index(),          c.id.index(),    c.caption.index(), c.image.index(),
+                   c.selectedImage.index(), c.state.index(), c.weight.index()} {
+        for (int i = 0; i < kCount; ++i) {
+            g_value_init(&values_[i], gtk_tree_model_get_column_type(model, columns_[i]));
+        }
+        // The rows lead back to the store's nodes, which the window changes through the
+        // store.
+        g_value_set_pointer(&values_[0], const_cast<FavNode*>(&node));
+        g_value_set_int(&values_[1], node.id);
+        g_value_set_string(&values_[2], node.caption.c_str());
+        g_value_set_int(&values_[3], node.image);
+        g_value_set_int(&values_[4], node.selectedImage);
+        g_value_set_int(&values_[5], node.stateImage);
+        g_value_set_int(&values_[6], node.bold ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
     }
+    ~RowValues() {
+        for (GValue& v : values_) {
+            g_value_unset(&v);
+        }
+    }
+    RowValues(const RowValues&) = delete;
+    RowValues& operator=(const RowValues&) = delete;
+
+    int* Columns() { return columns_; }
+    GValue* Values() { return values_; }
+    static constexpr int kCount = 7;
+
+  private:
+    int columns_[kCount];
+    GValue values_[kCount] = {};
+};
+
+GtkTreeIter FavTreeMirror::InsertRow(GtkTreeIter* parent, int position, const FavNode& node) {
+    GtkTreeModel* model = GTK_TREE_MODEL(model_->gobj());
+    RowValues row(model, columns_, node);
+    GtkTreeIter made;
+    gtk_tree_store_insert_with_valuesv(model_->gobj(), &made, parent, position, row.Columns(),
+                                       row.Values(), RowValues::kCount);
+    rows_[&node] = Gtk::TreeIter(model, &made);
+    return made;
 }
 
 Gtk::TreeIter FavTreeMirror::RowOf(const FavNode* node) const {
@@ -123,30 +164,19 @@ FavNode* FavTreeMirror::NodeAt(const Gtk::TreeIter& row) const {
 }
 
 void FavTreeMirror::OnInserted(const FavNode& node) {
-    const auto& siblings = node.parent ? node.parent->children : store_.TopLevel();
-    int position = -1;
-    for (std::size_t i = 0; i < siblings.size(); ++i) {
-        if (siblings[i].get() == &node) {
-            position = static_cast<int>(i);
-            break;
-        }
-    }
+    ChangeScope scope(changing_);
     GtkTreeIter parentIter;
     GtkTreeIter* parent = nullptr;
     if (node.parent) {
-        Gtk::TreeIter parentRow = RowOf(node.parent);
-        if (parentRow) {
-            parentIter = *parentRow.get_gobject_if_not_end();
+        if (Gtk::TreeIter parentRow = RowOf(node.parent)) {
+            parentIter = *parentRow.gobj();
             parent = &parentIter;
         }
     }
-    GtkTreeIter made;
-    gtk_tree_store_insert(model_->gobj(), &made, parent, position);
-    Gtk::TreeIter row(GTK_TREE_MODEL(model_->gobj()), &made);
-    // The observer is handed const nodes, but the rows lead back to the store's nodes,
-    // which the window then changes through the store.
-    SetRowFromNode(*row, columns_, const_cast<FavNode&>(node));
-    rows_[&node] = row;
+    // A new folder goes first, a new link last, as the store places them.
+    const std::size_t index = node.Index();
+    const bool last = node.siblings && index + 1 == node.siblings->size();
+    InsertRow(parent, last ? -1 : static_cast<int>(index), node);
 }
 
 void FavTreeMirror::Forget(const FavNode& node) {
@@ -157,6 +187,7 @@ void FavTreeMirror::Forget(const FavNode& node) {
 }
 
 void FavTreeMirror::OnRemoving(const FavNode& node) {
+    ChangeScope scope(changing_);
     Gtk::TreeIter row = RowOf(&node);
     Forget(node);
     if (row) {
@@ -165,12 +196,16 @@ void FavTreeMirror::OnRemoving(const FavNode& node) {
 }
 
 void FavTreeMirror::OnChanged(const FavNode& node) {
+    ChangeScope scope(changing_);
     if (Gtk::TreeIter row = RowOf(&node)) {
-        SetRowFromNode(*row, columns_, const_cast<FavNode&>(node));
+        RowValues values(GTK_TREE_MODEL(model_->gobj()), columns_, node);
+        gtk_tree_store_set_valuesv(model_->gobj(), row.gobj(), values.Columns(), values.Values(),
+                                   RowValues::kCount);
     }
 }
 
 void FavTreeMirror::OnCleared() {
+    ChangeScope scope(changing_);
     rows_.clear();
     model_->clear();
 }

@@ -41,9 +41,6 @@ class FavTreeColumns : public Gtk::TreeModelColumnRecord {
     Gtk::TreeModelColumn<int> weight;
 };
 
-// The row's fields from the node's (the node column included).
-void SetRowFromNode(const Gtk::TreeRow& row, const FavTreeColumns& columns, FavNode& node);
-
 // Gives the view the look of the favorites tree: one column with the check box (when
 // checkBoxes is set), the node picture (the selected picture while the row is selected)
 // and the caption, blue on white, bold where the row says so, with tree lines. The images
@@ -64,6 +61,10 @@ class FavTreeMirror : public FavTreeObserver {
     Gtk::TreeIter RowOf(const FavNode* node) const;
     // The node a row shows, or null.
     FavNode* NodeAt(const Gtk::TreeIter& row) const;
+    // True while rows are being added, changed or removed: the tree view then moves its
+    // selection by itself (off a removed row onto a neighbour), which is no choice of the
+    // visitor's.
+    bool Changing() const { return changing_ > 0; }
 
     void OnInserted(const FavNode& node) override;
     void OnRemoving(const FavNode& node) override;
@@ -71,14 +72,29 @@ class FavTreeMirror : public FavTreeObserver {
     void OnCleared() override;
 
   private:
-    void InsertWithChildren(FavNode& node);
+    class RowValues;
+    // A row showing the node, at that position among the rows under parent (-1: last).
+    GtkTreeIter InsertRow(GtkTreeIter* parent, int position, const FavNode& node);
     void Forget(const FavNode& node);
+
+    // Counts the changes in progress while it lives.
+    class ChangeScope {
+      public:
+        explicit ChangeScope(int& count) : count_(count) { ++count_; }
+        ~ChangeScope() { --count_; }
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+      private:
+        int& count_;
+    };
 
     const FavoritesStore& store_;
     const FavTreeColumns& columns_;
     Glib::RefPtr<Gtk::TreeStore> model_;
     // Tree store rows stay valid until they are removed.
     std::unordered_map<const FavNode*, Gtk::TreeIter> rows_;
+    int changing_ = 0;
 };
 
 }  // namespace vz

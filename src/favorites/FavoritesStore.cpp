@@ -3,230 +3,19 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <charconv>
-#include <fstream>
-#include <system_error>
+#include <unordered_map>
 
 #include "core/TextCodec.h"
-#include "core/TextFiles.h"
-#include "core/VbError.h"
 
 namespace vz {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-constexpr std::string_view kLineBreak = "\r\n";
-constexpr char kFieldSeparator = '|';
-constexpr std::size_t kFieldCount = 7;
-// The classic runtime's "Path/File access error".
-constexpr long kErrPathFileAccess = 75;
-
-bool IsControl(unsigned char c) {
-    return c < 0x20 || c == 0x7F;
-}
-
-// U+0080 to U+009F, the second set of control characters, is C2 80 to C2 9F in UTF-8.
-bool IsC1ControlAt(std::string_view text, std::size_t i) {
-    return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
-           static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-           static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-}
-
-bool NeedsCleaning(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '|' || c == '\\' || IsControl(static_cast<unsigned char>(c)) ||
-            IsC1ControlAt(text, i)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Replaces or drops the characters the file cannot carry; with a null replacement the
-// character is dropped.
-std::string CleanText(std::string_view raw, std::string_view bar, std::string_view backslash,
-                      std::string_view control) {
-    // Text from outside may be in the Windows code page (a file name copied from a Windows
-    // disk): stored as it is, one such byte would make the whole saved file read back as
-    // Windows-1252 and garble every other non-ASCII caption.
-    std::string text = IsValidUtf8(raw) ? std::string(raw) : DecodeWindows1252(raw);
-    if (!NeedsCleaning(text)) {
-        return text;
-    }
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '|') {
-            out += bar;
-        } else if (c == '\\') {
-            out += backslash;
-        } else if (IsControl(static_cast<unsigned char>(c))) {
-            out += control;
-        } else if (IsC1ControlAt(text, i)) {
-            out += control;
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// An image or state field. Plain small numbers, which is what the program writes, are read
-// directly; everything else goes through the classic conversion with its rules and errors.
-int ReadImageField(std::string_view field) {
-    if (!field.empty() && field.size() <= 4 &&
-        std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        int value = 0;
-        std::from_chars(field.data(), field.data() + field.size(), value);
-        return value;
-    }
-    return CInt(std::string(field));
-}
-
-// Splits a line into its seven fields; a line with more keeps only the first seven.
-// Returns the number of fields found, at most seven.
-std::size_t SplitFields(std::string_view line, std::string_view (&fields)[kFieldCount]) {
-    std::size_t count = 0;
-    while (count < kFieldCount) {
-        const std::size_t bar = line.find(kFieldSeparator);
-        fields[count++] = line.substr(0, bar);
-        if (bar == std::string_view::npos) {
-            break;
-        }
-        line.remove_prefix(bar + 1);
-    }
-    return count;
-}
-
-void AppendNumber(std::string& out, int value) {
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
-
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    for (;;) {
-        const std::size_t end = text.find(kLineBreak);
-        lines.emplace_back(text.substr(0, end));
-        if (end == std::string_view::npos) {
-            return lines;
-        }
-        text.remove_prefix(end + kLineBreak.size());
-    }
-}
-
-// ReadTextFile gives the empty text both for a file that holds nothing (or only line
-// breaks) and for one it could not read. Only the first may be taken as an empty store;
-// the second must be kept as it is.
-bool HoldsNothingReadable(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    char c = 0;
-    while (in.get(c)) {
-        if (c != '\r' && c != '\n') {
-            return false;
-        }
-    }
-    return !in.bad();
-}
 
 std::string CaseFold(std::string_view text) {
     gchar* folded = g_utf8_casefold(text.data(), static_cast<gssize>(text.size()));
     std::string result(folded);
     g_free(folded);
     return result;
-}
-
-bool HasPrefixIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
-    if (text.size() < lowerPrefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-        const char c = text[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != lowerPrefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Gathers the text of a save. The paged builder holds a limited number of characters; a
-// store whose text does not fit goes on in a plain string, so that the file is always
-// written whole and never cut at the builder's end.
-class FavTextGatherer {
-  public:
-    explicit FavTextGatherer(cFastCat& buffer) : buffer_(buffer) { buffer_.Clear(); }
-    ~FavTextGatherer() { buffer_.Clear(); }
-    FavTextGatherer(const FavTextGatherer&) = delete;
-    FavTextGatherer& operator=(const FavTextGatherer&) = delete;
-
-    void Append(std::string_view text) {
-        if (!spilled_) {
-            try {
-                buffer_.Append(text);
-                return;
-            } catch (const VbError& e) {
-                if (e.number != kErrSubscript) {
-                    throw;
-                }
-            }
-            // The builder refused the text whole and holds what it held before.
-            overflow_ = buffer_.Value();
-            buffer_.Clear();
-            spilled_ = true;
-        }
-        overflow_.append(text);
-    }
-
-    std::string Take() { return spilled_ ? std::move(overflow_) : buffer_.Value(); }
-
-  private:
-    cFastCat& buffer_;
-    std::string overflow_;
-    bool spilled_ = false;
-};
-
-// Writes a node's line and then its subtree's lines. The level count of a line is the
-// number of "\" in the node's full path; since no caption holds a "\", that is the node's
-// depth below the top level, which the walk carries instead of building every path.
-void AppendNodeLines(const FavoritesStore& store, FavTextGatherer& out, std::string& line,
-                     const FavNode& node, std::size_t depth) {
-    line.assign(depth, '\t');
-    line += node.caption;
-    line += kFieldSeparator;
-    AppendNumber(line, node.image);
-    line += kFieldSeparator;
-    AppendNumber(line, node.selectedImage);
-    line += kFieldSeparator;
-    AppendNumber(line, node.stateImage);
-    line += kFieldSeparator;
-    AppendNumber(line, node.id);
-    line += kFieldSeparator;
-    if (node.id > 0) {
-        line += store.GetUrlFromCollection(node.id);
-    }
-    line += kFieldSeparator;
-    if (store.DoesQuickLinkBtnExists(node.id)) {
-        line += '1';
-    }
-    line += kLineBreak;
-    out.Append(line);
-    for (const auto& child : node.children) {
-        AppendNodeLines(store, out, line, *child, depth + 1);
-    }
 }
 
 FavMenuItem MenuItemFor(const FavNode& node, bool fileOrder) {
@@ -288,46 +77,7 @@ FavNode* NewParentFor(FavNode* target) {
 
 }  // namespace
 
-// ---- Text cleaning and shortcut files -------------------------------------------------
-
-// Captions keep their look: "|" becomes the broken bar and "\" a slash, and a control
-// character a space, so that a page title stays readable in the menu.
-std::string CleanFavoriteCaption(const std::string& text) {
-    return CleanText(text, "\xC2\xA6", "/", " ");
-}
-
-// Values are mostly addresses, whose meaning a visible substitute would change; the
-// percent-encoded forms name the same character to a web server.
-std::string CleanFavoriteValue(const std::string& text) {
-    return CleanText(text, "%7C", "%5C", "");
-}
-
-std::string ShortcutUrl(const std::string& fileText) {
-    std::string_view rest = fileText;
-    // Shortcut files come with CR LF; one written on this system may have bare LF ends,
-    // which read the same here because the CR is taken off each line.
-    for (;;) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (HasPrefixIgnoringCase(line, "url=")) {
-            return std::string(line.substr(4));
-        }
-        if (end == std::string_view::npos) {
-            return {};
-        }
-        rest.remove_prefix(end + 1);
-    }
-}
-
-std::string ShortcutCaption(const std::string& fileName) {
-    const std::size_t dot = fileName.find('.');
-    return dot == std::string::npos ? std::string() : fileName.substr(0, dot);
-}
-
-// ---- Nodes ---------------------------------------------------------------------------------
+// ---- Nodes ------------------------------------------------------------------------------
 
 std::size_t FavNode::Index() const {
     if (siblings == nullptr) {
@@ -355,10 +105,68 @@ FavoritesStore::FavoritesStore() {
 FavoritesStore::~FavoritesStore() = default;
 
 int FavoritesStore::NextId() {
-    return ++itemCounter_;
+    const int id = ++itemCounter_;
+    IdSlot& slot = SlotOf(id);
+    // A value added under this id before any node had it is the new node's now.
+    if (!otherValues_.empty()) {
+        const auto found = otherValues_.find(id);
+        if (found != otherValues_.end()) {
+            slot.hasValue = true;
+            slot.value = std::move(found->second);
+            otherValues_.erase(found);
+        }
+    }
+    return id;
+}
+
+FavoritesStore::IdSlot* FavoritesStore::FindSlot(int id) {
+    if (id < kFirstFavoritesId) {
+        return nullptr;
+    }
+    const auto index = static_cast<std::size_t>(id - kFirstFavoritesId);
+    return index < slots_.size() ? &slots_[index] : nullptr;
+}
+
+const FavoritesStore::IdSlot* FavoritesStore::FindSlot(int id) const {
+    return const_cast<FavoritesStore*>(this)->FindSlot(id);
+}
+
+// Only for ids the counter has given out, so the array never outgrows the counter.
+FavoritesStore::IdSlot& FavoritesStore::SlotOf(int id) {
+    const auto index = static_cast<std::size_t>(id - kFirstFavoritesId);
+    if (index >= slots_.size()) {
+        slots_.resize(index + 1);
+    }
+    return slots_[index];
+}
+
+const std::string& FavoritesStore::ValueOf(int id) const {
+    static const std::string kNone;
+    if (const IdSlot* slot = FindSlot(id); slot != nullptr && slot->hasValue) {
+        return slot->value;
+    }
+    if (!otherValues_.empty()) {
+        const auto found = otherValues_.find(id);
+        if (found != otherValues_.end()) {
+            return found->second;
+        }
+    }
+    return kNone;
+}
+
+// For a node's own id: the node's value replaces whatever stood under its key.
+void FavoritesStore::SetValue(int id, std::string value) {
+    IdSlot& slot = SlotOf(id);
+    slot.hasValue = true;
+    slot.value = std::move(value);
 }
 
 FavNode* FavoritesStore::Insert(FavNode* parent, std::unique_ptr<FavNode> node, bool first) {
+    ++nodeCount_;
+    return Place(parent, std::move(node), first);
+}
+
+FavNode* FavoritesStore::Place(FavNode* parent, std::unique_ptr<FavNode> node, bool first) {
     FavNode* raw = node.get();
     FavNodeList& list = SiblingsOf(parent);
     raw->parent = parent;
@@ -368,7 +176,9 @@ FavNode* FavoritesStore::Insert(FavNode* parent, std::unique_ptr<FavNode> node, 
     } else {
         list.push_back(std::move(node));
     }
-    index_[raw->id] = raw;
+    if (raw->id >= kFirstFavoritesId) {
+        SlotOf(raw->id).node = raw;
+    }
     if (observer_ != nullptr) {
         observer_->OnInserted(*raw);
     }
@@ -388,10 +198,11 @@ std::unique_ptr<FavNode> FavoritesStore::Detach(FavNode& node) {
     return owned;
 }
 
+// Called for a subtree that leaves the tree for good.
 void FavoritesStore::Unindex(const FavNode& node) {
-    const auto found = index_.find(node.id);
-    if (found != index_.end() && found->second == &node) {
-        index_.erase(found);
+    --nodeCount_;
+    if (IdSlot* slot = FindSlot(node.id); slot != nullptr && slot->node == &node) {
+        slot->node = nullptr;
     }
     for (const auto& child : node.children) {
         Unindex(*child);
@@ -420,8 +231,8 @@ FavNode* FavoritesStore::FirstTopLevel() const {
 }
 
 FavNode* FavoritesStore::FindNode(int id) const {
-    const auto found = index_.find(id);
-    return found == index_.end() ? nullptr : found->second;
+    const IdSlot* slot = FindSlot(id);
+    return slot != nullptr ? slot->node : nullptr;
 }
 
 std::string FavoritesStore::FullPath(const FavNode& node) const {
@@ -459,7 +270,7 @@ FavNode* FavoritesStore::FindByCaption(const std::string& text) const {
     return search(search, roots_);
 }
 
-// ---- Adding and changing ---------------------------------------------------------------
+// ---- Adding and changing ----------------------------------------------------------------
 
 FavNode* FavoritesStore::AddFavCategory(const std::string& sCaption,
                                         const std::string& sDescription, bool RefreshFavMenu,
@@ -472,7 +283,7 @@ FavNode* FavoritesStore::AddFavCategory(const std::string& sCaption,
     node->stateImage = kStateUnchecked;
     node->bold = true;
     // The value is in place before the node, so that an observer finds it at once.
-    urls_[node->id] = CleanFavoriteValue(sDescription);
+    SetValue(node->id, CleanFavoriteValue(sDescription));
     FavNode* added = Insert(nullptr, std::move(node), false);
     if (RefreshFavMenu) {
         ReloadTopLevelFavMenu();
@@ -492,7 +303,7 @@ FavNode* FavoritesStore::AddFavFolder(FavNode* hParent, const std::string& sCapt
     node->image = kImgFolderClosed;
     node->selectedImage = kImgFolderOpen;
     node->stateImage = lStateImg;
-    urls_[node->id] = CleanFavoriteValue(sDescription);
+    SetValue(node->id, CleanFavoriteValue(sDescription));
     FavNode* added = Insert(hParent, std::move(node), true);
     if (RefreshFavMenu) {
         ReloadTopLevelFavMenu();
@@ -511,7 +322,7 @@ FavNode* FavoritesStore::AddFavFav(FavNode* hParent, const std::string& sCaption
     node->image = kImgLink;
     node->selectedImage = kImgLink;
     node->stateImage = lStateImg;
-    urls_[node->id] = CleanFavoriteValue(sUrl);
+    SetValue(node->id, CleanFavoriteValue(sUrl));
     FavNode* added = Insert(hParent, std::move(node), false);
     if (RefreshFavMenu) {
         ReloadTopLevelFavMenu();
@@ -527,19 +338,34 @@ bool FavoritesStore::AddToUrlCollection(int lID, const std::string& sUrl) {
     if (value.empty()) {
         return false;
     }
-    return urls_.emplace(lID, std::move(value)).second;
+    if (lID >= kFirstFavoritesId && lID <= itemCounter_) {
+        IdSlot& slot = SlotOf(lID);
+        if (slot.hasValue) {
+            return false;
+        }
+        slot.hasValue = true;
+        slot.value = std::move(value);
+        return true;
+    }
+    if (const IdSlot* slot = FindSlot(lID); slot != nullptr && slot->hasValue) {
+        return false;
+    }
+    return otherValues_.emplace(lID, std::move(value)).second;
 }
 
 std::string FavoritesStore::GetUrlFromCollection(int MenuID) const {
     if (MenuID < 1) {
         return {};
     }
-    const auto found = urls_.find(MenuID);
-    return found == urls_.end() ? std::string() : found->second;
+    return ValueOf(MenuID);
 }
 
 void FavoritesStore::RemoveFromUrlCollection(int lID) {
-    urls_.erase(lID);
+    if (IdSlot* slot = FindSlot(lID)) {
+        slot->hasValue = false;
+        slot->value.clear();
+    }
+    otherValues_.erase(lID);
 }
 
 void FavoritesStore::SetCaption(FavNode& node, const std::string& caption) {
@@ -567,14 +393,15 @@ void FavoritesStore::Clear() {
         observer_->OnCleared();
     }
     roots_.clear();
-    index_.clear();
-    urls_.clear();
+    slots_.clear();
+    otherValues_.clear();
+    nodeCount_ = 0;
     autoStart_.clear();
     unread_.clear();
     CreateFormTopLevelFavMenu(true);
 }
 
-// ---- Check propagation -------------------------------------------------------------------
+// ---- Check propagation ------------------------------------------------------------------
 
 void FavoritesStore::CheckUncheckNodes(FavNode* lNode, int lNewCheckState) {
     if (lNode == nullptr) {
@@ -611,7 +438,7 @@ void FavoritesStore::CheckUncheckChildren(FavNode* node, int newState) {
     }
 }
 
-// ---- Menu ------------------------------------------------------------------------------------
+// ---- Menu -------------------------------------------------------------------------------
 
 void FavoritesStore::CreateFormTopLevelFavMenu(bool keepIds) {
     submenus_.clear();
@@ -658,165 +485,7 @@ bool FavoritesStore::DoesQuickLinkBtnExists(int lBtnCommandID) const {
            quickLinks_->HasButton(lBtnCommandID);
 }
 
-// ---- The file ------------------------------------------------------------------------------
-
-// What a load keeps while it reads: for each depth of the current line's ancestry, the
-// last node read at that depth.
-struct FavoritesStore::LoadState {
-    std::vector<FavNode*> lastAtDepth;
-};
-
-FavLoadResult FavoritesStore::LoadFavFromFile(const std::string& path) {
-    FavLoadResult result;
-    Clear();
-    unreadableFile_.clear();
-    CreateFormTopLevelFavMenu(false);
-
-    std::string text;
-    if (!path.empty() && FileExists(path)) {
-        result.fileFound = true;
-        text = ReadTextFile(path);
-        if (text.empty() && !HoldsNothingReadable(path)) {
-            // The favorites are still in that file; an empty store saved over it would
-            // lose them. The run goes on without favorites and leaves the file alone.
-            unreadableFile_ = path;
-            result.errorNumber = kErrPathFileAccess;
-            result.errorDescription = "Path/File access error";
-        }
-    }
-
-    LoadState state;
-    std::string_view rest = text;
-    std::size_t lineNumber = 0;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find(kLineBreak);
-        const std::string_view line = rest.substr(0, end);
-        ++lineNumber;
-        try {
-            if (ReadLine(line, state)) {
-                ++result.nodesRead;
-            }
-        } catch (const VbError& e) {
-            result.stoppedAtLine = lineNumber;
-            result.errorNumber = e.number;
-            result.errorDescription = e.description;
-            // The rest of the file is kept as it stands and written back by every save,
-            // so that a line the program cannot read is repaired by hand, not lost.
-            unread_ = SplitLines(rest);
-            break;
-        }
-        if (end == std::string_view::npos) {
-            break;
-        }
-        rest.remove_prefix(end + kLineBreak.size());
-    }
-
-    BuildMenu(true);
-    if (onMenuRebuilt_) {
-        onMenuRebuilt_();
-    }
-    return result;
-}
-
-bool FavoritesStore::ReadLine(std::string_view line, LoadState& state) {
-    const std::size_t tabs = line.find_first_not_of('\t');
-    if (tabs == std::string_view::npos) {
-        return false;
-    }
-    const std::string_view body = line.substr(tabs);
-    if (body.find(kFieldSeparator) == std::string_view::npos) {
-        return false;
-    }
-    std::string_view fields[kFieldCount];
-    if (SplitFields(body, fields) < kFieldCount) {
-        RaiseSubscriptOutOfRange();
-    }
-    // Converted before the line takes an id: a line that fails here uses up nothing.
-    const int image = ReadImageField(fields[1]);
-    const int selectedImage = ReadImageField(fields[2]);
-    const int stateImage = ReadImageField(fields[3]);
-
-    const std::size_t depth = tabs + 1;
-    std::vector<FavNode*>& last = state.lastAtDepth;
-    // Nodes read deeper than this line are closed: no later line may land in them.
-    last.resize(depth, nullptr);
-    // The parent is the last node read at the nearest shallower depth that is a container.
-    // In a well-formed file that is the node one level up; a line nested deeper than the
-    // lines before it, or below a link, still finds a home instead of being lost.
-    FavNode* parent = nullptr;
-    for (std::size_t d = depth - 1; d-- > 0;) {
-        if (last[d] != nullptr && last[d]->IsContainer()) {
-            parent = last[d];
-            break;
-        }
-    }
-
-    auto node = std::make_unique<FavNode>();
-    node->id = NextId();
-    node->caption = CleanFavoriteCaption(std::string(fields[0]));
-    node->stateImage = stateImage;
-    std::string value = CleanFavoriteValue(std::string(fields[5]));
-    const bool quickLink = !fields[6].empty();
-    bool first = false;
-    if (parent == nullptr) {
-        // A top-level node is a category whatever image it was saved with.
-        const bool keepImages = depth == 1 && image <= kImgCategory;
-        node->image = keepImages ? image : kImgCategory;
-        node->selectedImage = keepImages ? selectedImage : kImgCategory;
-        node->bold = true;
-    } else {
-        node->image = image;
-        node->selectedImage = selectedImage;
-        first = node->IsContainer();
-        if (!first && stateImage == kStateChecked) {
-            autoStart_.push_back(value);
-        }
-    }
-    urls_[node->id] = std::move(value);
-    FavNode* added = Insert(parent, std::move(node), first);
-    if (quickLink && quickLinks_ != nullptr) {
-        if (added->IsContainer()) {
-            quickLinks_->AddContainerButton(added->id, added->caption);
-        } else {
-            quickLinks_->AddLinkButton(added->id, added->caption);
-        }
-    }
-    last[depth - 1] = added;
-    return true;
-}
-
-std::string FavoritesStore::FavFileText(FavNode* hStartup) const {
-    FavTextGatherer out(saveBuffer_);
-    std::string line;
-    const FavNode* start = hStartup != nullptr ? hStartup : FirstTopLevel();
-    if (start != nullptr && start->siblings != nullptr) {
-        std::size_t depth = 0;
-        for (const FavNode* up = start->parent; up != nullptr; up = up->parent) {
-            ++depth;
-        }
-        const FavNodeList& siblings = *start->siblings;
-        for (std::size_t i = start->Index(); i < siblings.size(); ++i) {
-            AppendNodeLines(*this, out, line, *siblings[i], depth);
-        }
-    }
-    for (const std::string& unread : unread_) {
-        line.assign(unread);
-        line += kLineBreak;
-        out.Append(line);
-    }
-    return out.Take();
-}
-
-void FavoritesStore::SaveFavToFile(const std::string& sFilename, FavNode* hStartup) {
-    if (sFilename.empty() || sFilename == unreadableFile_) {
-        return;
-    }
-    // WriteTextFile writes nothing for an empty text, so an emptied store leaves the old
-    // file in place, and it replaces the file atomically.
-    WriteTextFile(sFilename, FavFileText(hStartup), false, false);
-}
-
-// ---- Drag and drop ----------------------------------------------------------------------------
+// ---- Drag and drop ----------------------------------------------------------------------
 
 void FavoritesStore::MoveNode(FavNode& node, FavNode* newParent, bool folderMove) {
     std::unique_ptr<FavNode> owned = Detach(node);
@@ -838,7 +507,7 @@ void FavoritesStore::MoveNode(FavNode& node, FavNode* newParent, bool folderMove
         owned->selectedImage = kImgLink;
         owned->bold = false;
     }
-    FavNode* moved = Insert(newParent, std::move(owned), false);
+    FavNode* moved = Place(newParent, std::move(owned), false);
     if (observer_ != nullptr) {
         NotifyInsertedChildren(*moved);
     }
@@ -935,59 +604,6 @@ bool FavoritesStore::DragTreeFolder(FavNode* source, FavNode* newParent, bool mo
         }
     }
     return true;
-}
-
-// ---- Import -----------------------------------------------------------------------------------
-
-long FavoritesStore::ImportIEFavoritesFromPath(const std::string& path, FavNode* parent) {
-    if (path.empty() || parent == nullptr || !parent->IsContainer()) {
-        return 0;
-    }
-    return ImportFolder(fs::path(path), parent);
-}
-
-long FavoritesStore::ImportFolder(const fs::path& folder, FavNode* parent) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) {
-        return 0;
-    }
-    std::vector<fs::directory_entry> entries;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) {
-            break;
-        }
-        entries.push_back(*it);
-    }
-    // The file system's own order differs between file systems and runs; name order gives
-    // every import of the same folder the same tree.
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::directory_entry& a, const fs::directory_entry& b) {
-                  return a.path().filename() < b.path().filename();
-              });
-
-    long count = 0;
-    for (const fs::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        // A link to a folder is not followed: one that points back up would never end.
-        if (!entry.is_symlink(ec) && entry.is_directory(ec)) {
-            if (FavNode* sub = AddFavFolder(parent, name, name, false, kStateUnchecked)) {
-                count += ImportFolder(entry.path(), sub);
-            }
-            continue;
-        }
-        // Only ordinary files of a shortcut's size are read: a device or a pipe could block
-        // the window for good, and a huge file is no shortcut.
-        if (!entry.is_regular_file(ec) || entry.file_size(ec) > kMaxShortcutFileBytes || ec) {
-            continue;
-        }
-        const std::string url = ShortcutUrl(ReadTextFile(entry.path().string()));
-        if (!url.empty() &&
-            AddFavFav(parent, ShortcutCaption(name), url, false, kStateUnchecked) != nullptr) {
-            ++count;
-        }
-    }
-    return count;
 }
 
 }  // namespace vz

@@ -34,6 +34,7 @@ inline constexpr int kFavMenuSeparatorId = 3100;
 inline constexpr int kFirstFavoritesId = 3101;
 
 struct FavNode;
+class FavTextGatherer;
 // The children of a node, and the top-level nodes: read like a vector (index, iterate,
 // size); new folders go to the front in constant time.
 using FavNodeList = DoubleEndedVector<std::unique_ptr<FavNode>>;
@@ -88,7 +89,9 @@ class QuickLinkBar {
     virtual bool QuickLinkVisible() = 0;
 };
 
-// Told of every change of the tree, so that a view can mirror it node by node.
+// Told of every change of the tree, so that a view can mirror it node by node. A view
+// keys its rows by node address: a moved node is told as OnRemoving and then OnInserted of
+// the same node in its new place, followed by its children.
 class FavTreeObserver {
   public:
     virtual ~FavTreeObserver() = default;
@@ -145,7 +148,7 @@ class FavoritesStore {
     const FavNodeList& TopLevel() const { return roots_; }
     FavNode* FirstTopLevel() const;
     FavNode* FindNode(int id) const;
-    std::size_t NodeCount() const { return index_.size(); }
+    std::size_t NodeCount() const { return nodeCount_; }
     // The captions from the node's top-level node down to the node, joined with "\".
     std::string FullPath(const FavNode& node) const;
     // The depth-first search of the favorites window: the first node whose caption holds
@@ -163,6 +166,8 @@ class FavoritesStore {
                           int lStateImg = 0);
     FavNode* AddFavFav(FavNode* hParent, const std::string& sCaption, const std::string& sUrl,
                        bool RefreshFavMenu = false, int lStateImg = 0);
+    // False, and nothing stored, for id 0, an empty value or a key already present; the
+    // store reports nothing itself, its callers decide what to log.
     bool AddToUrlCollection(int lID, const std::string& sUrl);
     std::string GetUrlFromCollection(int MenuID) const;
     // A node's value is changed by removing its key and adding it again.
@@ -173,7 +178,10 @@ class FavoritesStore {
     void DeleteNode(FavNode* node);
 
     // Reads the file (an empty path or a missing file gives an empty store). Builds the
-    // tree, the menu (in file order), the quick-link buttons and the auto-start list.
+    // tree, the menu (in file order), the quick-link buttons and the auto-start list. A
+    // line nested deeper than the lines before it goes under the last container read at
+    // the nearest shallower depth (never under a link), or with none to the top level as a
+    // category.
     FavLoadResult LoadFavFromFile(const std::string& path);
     // Writes the tree from hStartup (or from the first top-level node) to the file in one
     // atomic write. An empty text writes nothing. Lines a stopped load left unread are
@@ -243,13 +251,29 @@ class FavoritesStore {
 
   private:
     struct LoadState;
+    // What the store keeps under one id: the node that has it, and the collection's value.
+    struct IdSlot {
+        FavNode* node = nullptr;
+        bool hasValue = false;
+        std::string value;
+    };
 
     int NextId();
+    IdSlot* FindSlot(int id);
+    const IdSlot* FindSlot(int id) const;
+    IdSlot& SlotOf(int id);
+    // The value under the node's key without a copy; empty when there is none.
+    const std::string& ValueOf(int id) const;
+    void SetValue(int id, std::string value);
+    // A new node goes into the tree; Place also puts back a node that a move took out.
     FavNode* Insert(FavNode* parent, std::unique_ptr<FavNode> node, bool first);
+    FavNode* Place(FavNode* parent, std::unique_ptr<FavNode> node, bool first);
     std::unique_ptr<FavNode> Detach(FavNode& node);
     FavNodeList& SiblingsOf(FavNode* parent) { return parent ? parent->children : roots_; }
     void Unindex(const FavNode& node);
     void NotifyInsertedChildren(const FavNode& node);
+    void AppendLines(FavTextGatherer& out, std::string& line, const FavNode& node,
+                     std::size_t depth) const;
     void SetState(FavNode& node, int state);
     bool ReadLine(std::string_view line, LoadState& state);
     void BuildMenu(bool fileOrder);
@@ -258,9 +282,13 @@ class FavoritesStore {
     long ImportFolder(const std::filesystem::path& folder, FavNode* parent);
 
     FavNodeList roots_;
-    std::unordered_map<int, FavNode*> index_;
-    // The URL collection. Its keys are "k" + id, so the id alone is kept as the key.
-    std::unordered_map<int, std::string> urls_;
+    // The id index and the URL collection, whose keys are "k" + id. Ids are given out one
+    // after another from the first favorites id, so both live in one array indexed by
+    // id - kFirstFavoritesId, which the counter bounds; a value added under any other id,
+    // which no node holds, goes to otherValues_.
+    std::vector<IdSlot> slots_;
+    std::unordered_map<int, std::string> otherValues_;
+    std::size_t nodeCount_ = 0;
     std::vector<FavMenuItem> menu_;
     std::unordered_map<int, const FavMenuItem*> submenus_;
     std::vector<std::string> autoStart_;

@@ -213,10 +213,8 @@ void frmEditFav::ResetMeHeight() {
         }
         folderModel_.reset();
         picNew_.hide();
+        // The dialog cannot be resized, so it shrinks to its content by itself.
         treeScroller_.hide();
-        // The dialog does not resize itself to smaller content: it is given its natural
-        // height again.
-        resize(1, 1);
     });
 }
 

@@ -54,6 +54,8 @@ frmFavorites::frmFavorites() {
 }
 
 frmFavorites::~frmFavorites() {
+    retireIdle_.disconnect();
+    dropIdle_.disconnect();
     Form_Unload();
     store_.SetObserver(nullptr);
     store_.SetOnMenuRebuilt(nullptr);
@@ -252,7 +254,10 @@ void frmFavorites::LoadFavFromFile(const std::string& path, Gtk::Window* owner) 
             throw;
         }
         store_.SetObserver(&mirror_);
+        // Built apart from the view, which takes the finished rows in one go.
+        tvFav.unset_model();
         mirror_.Rebuild();
+        tvFav.set_model(mirror_.Model());
         // A malformed line, or a file that is there but cannot be read.
         if (result.errorNumber != 0) {
             std::string text = FormatErrorText(result.errorNumber, result.errorDescription,
@@ -296,28 +301,37 @@ void frmFavorites::RebuildFavMenu() {
     FormGuard(kForm, "ReloadTopLevelFavMenu", [&] {
         if (favMenu_) {
             retiredMenus_.push_back(std::move(favMenu_));
-            if (retiredMenus_.size() == 1) {
-                Glib::signal_idle().connect_once([this] { retiredMenus_.clear(); });
+            if (!retireIdle_.connected()) {
+                retireIdle_ = Glib::signal_idle().connect([this] {
+                    retiredMenus_.clear();
+                    return false;
+                });
             }
         }
         submenus_.clear();
         favMenu_ = std::make_unique<Gtk::Menu>();
         FillMenu(*favMenu_, store_.Menu());
-        favMenu_->show_all();
+        favMenu_->show();
     });
 }
 
 void frmFavorites::FillMenu(Gtk::Menu& menu, const std::vector<FavMenuItem>& items) {
     for (const FavMenuItem& entry : items) {
         if (entry.commandId == kFavMenuSeparatorId) {
-            menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+            auto* separator = Gtk::manage(new Gtk::SeparatorMenuItem());
+            separator->show();
+            menu.append(*separator);
             continue;
         }
         // Captions are shown as they are: an underscore is not a mnemonic.
         auto* item = Gtk::manage(new Gtk::MenuItem(entry.caption, false));
+        // Shown one by one as they are made: showing a whole large menu at once afterwards
+        // costs far more.
+        item->show();
         if (entry.submenu) {
             auto* sub = Gtk::manage(new Gtk::Menu());
             FillMenu(*sub, entry.items);
+            sub->show();
             item->set_submenu(*sub);
             submenus_[entry.nodeId] = sub;
         } else {
@@ -381,6 +395,9 @@ void frmFavorites::SelectNode(FavNode* node) {
 
 void frmFavorites::OnSelectionChanged() {
     FormGuard(kForm, "tvFav_SelChanged", [&] {
+        if (mirror_.Changing()) {
+            return;
+        }
         FavNode* node = SelectedNode();
         if (!node) {
             return;

@@ -84,6 +84,8 @@ class frmFavorites : public Gtk::Window {
     Gtk::TreeIter RowOf(const FavNode* node) const { return mirror_.RowOf(node); }
     // A click on the node's check box.
     void tvFav_CheckBoxClick(FavNode* node);
+    // The check boxes of the tree's column.
+    Gtk::CellRendererToggle* CheckCell() { return checkCell_; }
 
     // ---- Find ----------------------------------------------------------------------
     void cmdFind_Click();
@@ -180,6 +182,7 @@ class frmFavorites : public Gtk::Window {
     // program is idle again.
     std::vector<std::unique_ptr<Gtk::Menu>> retiredMenus_;
     std::map<int, Gtk::Menu*> submenus_;
+    sigc::connection retireIdle_;
 
     // The context menu's state. Nodes are remembered by id: an action may delete them.
     std::string favMenuTag_;
@@ -198,6 +201,8 @@ class frmFavorites : public Gtk::Window {
     bool dragging_ = false;
     sigc::connection dragTimer_;
     int dropMenuPick_ = 0;
+    // The drop menu opens once the drag is over.
+    sigc::connection dropIdle_;
 
     bool unloaded_ = false;
     Gtk::Box layout_{Gtk::ORIENTATION_VERTICAL};

@@ -29,6 +29,10 @@ constexpr int kDropCopy = 2;
 // ---- Context menu --------------------------------------------------------------------
 
 void frmFavorites::ShowFavMenu(FavNode* highlighted, const GdkEvent* trigger) {
+    // A right click while the menu is up (or while one of its actions runs) waits its turn.
+    if (!favMenuTag_.empty()) {
+        return;
+    }
     FormGuard(kForm, "tvFav_RightClick", [&] {
         favMenuTag_.assign(1, 'a');
         currentCaption_.clear();
@@ -339,6 +343,12 @@ bool frmFavorites::OnDragTimer() {
 
 bool frmFavorites::OnDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
                                 guint time) {
+    // Only the tree's own nodes are dropped here; whatever else is dragged over it (a link
+    // from a page, text) is refused.
+    if (!dragging_) {
+        context->drag_status(Gdk::DragAction(0), time);
+        return true;
+    }
     FormGuard(kForm, "tvFav_MouseMove", [&] {
         FavNode* target = NodeAtWidgetPoint(x, y);
         dropTargetId_ = target ? target->id : 0;
@@ -355,6 +365,10 @@ bool frmFavorites::OnDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, i
 
 bool frmFavorites::OnDragDrop(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
                               guint time) {
+    if (!dragging_) {
+        context->drag_finish(false, false, time);
+        return true;
+    }
     int sourceId = 0;
     int targetId = 0;
     FormGuard(kForm, "tvFav_MouseUp", [&] {
@@ -368,12 +382,14 @@ bool frmFavorites::OnDragDrop(const Glib::RefPtr<Gdk::DragContext>& context, int
     dragSourceId_ = 0;
     dropTargetId_ = 0;
     // The drop menu waits for the visitor; the drag must be over before it opens.
-    Glib::signal_idle().connect_once([this, sourceId, targetId] {
+    dropIdle_.disconnect();
+    dropIdle_ = Glib::signal_idle().connect([this, sourceId, targetId] {
         FavNode* source = sourceId > 0 ? store_.FindNode(sourceId) : nullptr;
         FavNode* target = targetId > 0 ? store_.FindNode(targetId) : nullptr;
         if (source && (targetId == 0 || target)) {
             DropNode(source, target);
         }
+        return false;
     });
     return true;
 }

@@ -21,32 +21,44 @@ bool MenuShown(Gtk::Menu& menu) {
 }
 
 void PopupMenuAndWait(Gtk::Menu& menu, Gtk::Widget& anchor, const GdkEvent* trigger) {
+    // One showing at a time: a second request while the menu is up waits for nothing.
+    if (MenuShown(menu)) {
+        return;
+    }
     std::unique_ptr<GdkEvent, EventFree> current;
     if (!trigger) {
         current.reset(gtk_get_current_event());
         trigger = current.get();
     }
+    auto context = Glib::MainContext::get_default();
+    if (!(trigger && gdk_event_get_window(trigger))) {
+        // Opened by the program, not by an event of the visitor's (a drop menu opens once
+        // the drag has ended). What the server still has to say about an earlier grab is
+        // taken in first: arriving later, it would end the new menu's grab at once.
+        Glib::RefPtr<Gdk::Window> window = anchor.get_window();
+        Glib::RefPtr<Gdk::Seat> seat =
+            window ? window->get_display()->get_default_seat() : Glib::RefPtr<Gdk::Seat>();
+        if (!seat || !seat->get_keyboard()) {
+            return;
+        }
+        window->get_display()->sync();
+        while (context->pending()) {
+            context->iteration(false);
+        }
+        // A key press on the anchor's window stands in for the event: it tells the menu
+        // where the pointer is and which device to grab, without a button that the menu
+        // would wait to see released.
+        GdkEvent* stand = gdk_event_new(GDK_KEY_PRESS);
+        stand->key.window = static_cast<GdkWindow*>(g_object_ref(window->gobj()));
+        stand->key.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(stand, seat->get_keyboard()->gobj());
+        current.reset(stand);
+        trigger = stand;
+    }
     bool closed = false;
     sigc::connection done = menu.signal_deactivate().connect([&closed] { closed = true; });
-    if (trigger && gdk_event_get_window(trigger)) {
-        menu.popup_at_pointer(trigger);
-    } else if (Glib::RefPtr<Gdk::Window> window = anchor.get_window()) {
-        // Opened by the program, not by an event: at the pointer if it is over the
-        // anchor's window, else at the window's corner.
-        Gdk::Rectangle rect(0, 0, 1, 1);
-        if (auto seat = window->get_display()->get_default_seat()) {
-            int x = 0;
-            int y = 0;
-            Gdk::ModifierType mask;
-            window->get_device_position(seat->get_pointer(), x, y, mask);
-            if (x >= 0 && y >= 0 && x < window->get_width() && y < window->get_height()) {
-                rect = Gdk::Rectangle(x, y, 1, 1);
-            }
-        }
-        menu.popup_at_rect(window, rect, Gdk::GRAVITY_SOUTH_EAST, Gdk::GRAVITY_NORTH_WEST, nullptr);
-    }
+    menu.popup_at_pointer(trigger);
     current.reset();
-    auto context = Glib::MainContext::get_default();
     while (!closed && MenuShown(menu)) {
         context->iteration(true);
     }

@@ -13,8 +13,8 @@ namespace vz::winctl {
 // pop-up menu that returns the picked command does: the picked entry's handler has run
 // when this returns. The pointer position comes from trigger, or from the event being
 // handled, or, when the program itself opens the menu, from the pointer over anchor.
-// Returns at once when the menu cannot be shown (anchor not on screen, or the pointer
-// grabbed by another program).
+// Returns at once when the menu is shown already or cannot be shown (anchor not on screen,
+// or the pointer grabbed by another program).
 void PopupMenuAndWait(Gtk::Menu& menu, Gtk::Widget& anchor, const GdkEvent* trigger);
 
 // Whether the menu is on screen.
