@@ -79,6 +79,10 @@ frmWB::frmWB(BrowserControl& control, Gtk::Widget* controlWidget,
 
 frmWB::~frmWB() {
     Form_Unload();
+    // The tab control goes after the status bar and the other members it reports to, and
+    // losing its tabs on the way would report selection changes to a window half gone.
+    tabs_.onSelectionChanged = nullptr;
+    tabs_.onRightClick = nullptr;
 }
 
 Glib::RefPtr<Gdk::Pixbuf> frmWB::ImgIcon(int index) const {

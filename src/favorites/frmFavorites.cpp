@@ -262,7 +262,14 @@ void frmFavorites::LoadFavFromFile(const std::string& path, Gtk::Window* owner) 
         if (result.errorNumber != 0) {
             std::string text = FormatErrorText(result.errorNumber, result.errorDescription,
                                                "LoadFavFromFile", OwnerKind::Form, kForm);
-            LogAllErrors(text);
+            // At start-up the owner is not on screen yet: the report waits until the kiosk
+            // shows, so that an unattended kiosk serves its pages meanwhile instead of
+            // waiting in front of an empty screen for someone to answer.
+            if (owner && !owner->get_visible()) {
+                Glib::signal_idle().connect_once([text]() mutable { LogAllErrors(text); });
+            } else {
+                LogAllErrors(text);
+            }
             return;
         }
         if (owner) {
@@ -331,7 +338,8 @@ void frmFavorites::FillMenu(Gtk::Menu& menu, const std::vector<FavMenuItem>& ite
         if (entry.submenu) {
             auto* sub = Gtk::manage(new Gtk::Menu());
             FillMenu(*sub, entry.items);
-            sub->show();
+            // The submenu itself stays hidden: its entry pops it up, and a menu marked
+            // visible beforehand never does.
             item->set_submenu(*sub);
             submenus_[entry.nodeId] = sub;
         } else {

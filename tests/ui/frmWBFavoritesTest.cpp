@@ -15,6 +15,7 @@
 #include "core/CRegSettings.h"
 #include "core/DataPaths.h"
 #include "core/TextFiles.h"
+#include "core/modMain.h"
 #include "favorites/frmEditFav.h"
 #include "favorites/frmFavorites.h"
 #include "kiosk/frmReg.h"
@@ -100,11 +101,11 @@ class frmWBFavoritesTest : public ::testing::Test {
 
 TEST_F(frmWBFavoritesTest, TheFileFillsTheQuickLinkBandAndTheAutoStartTabs) {
     WriteFavorites({
-        "News|2|2|1|9000||1",                                // 3102, on the band
-        "\tLocal|0|1|1|9001||",                              // 3103
+        "News|2|2|1|9000||1",                                             // 3102, on the band
+        "\tLocal|0|1|1|9001||",                                           // 3103
         "\t\t" + kLongCaption + "|3|3|2|9002|http://weather.example/|1",  // 3104
-        "\t\tTraffic|3|3|2|9003|http://traffic.example/|",  // 3105
-        "\t\tSport|3|3|1|9004|http://sport.example/|",      // 3106
+        "\t\tTraffic|3|3|2|9003|http://traffic.example/|",                // 3105
+        "\t\tSport|3|3|1|9004|http://sport.example/|",                    // 3106
     });
     Load();
 
@@ -133,8 +134,8 @@ TEST_F(frmWBFavoritesTest, WithoutAutoStartFavoritesTheStartPageHasTheOnlyTab) {
 }
 
 TEST_F(frmWBFavoritesTest, PicksOpenInTheCurrentTab) {
-    WriteFavorites({"News|2|2|1|0||", "\tSport|3|3|1|0|http://sport.example/|1",
-                    "\tEmpty|3|3|1|0||"});
+    WriteFavorites(
+        {"News|2|2|1|0||", "\tSport|3|3|1|0|http://sport.example/|1", "\tEmpty|3|3|1|0||"});
     Load();
     wb_->AddWB("http://second.example/");
     wb_->ChangeTabSelection(1);
@@ -196,8 +197,7 @@ TEST_F(frmWBFavoritesTest, AddToFavoritesStoresTheCurrentPage) {
     EXPECT_EQ(link.caption.find_first_of("|\\"), std::string::npos) << link.caption;
     EXPECT_EQ(favorites_->Store().GetUrlFromCollection(link.id), "http://pipe.example/a%7Cb");
     // The refresh wrote the file at once, and the menu offers the new favorite.
-    EXPECT_NE(ReadTextFile(Paths().favorites).find("http://pipe.example/a%7Cb"),
-              std::string::npos);
+    EXPECT_NE(ReadTextFile(Paths().favorites).find("http://pipe.example/a%7Cb"), std::string::npos);
     fake_->Clear();
     wb_->OnFavoritesCommand(link.id);
     EXPECT_EQ(Navigations(), (std::vector<std::string>{"Navigate 1 http://pipe.example/a%7Cb"}));
@@ -215,6 +215,29 @@ TEST_F(frmWBFavoritesTest, OpenFavoritesAndTheConfigurationsEditorShowTheFavorit
     EXPECT_TRUE(favorites_->get_visible());
     EXPECT_EQ(favorites_->get_transient_for(), &reg);
     favorites_->hide();
+}
+
+TEST_F(frmWBFavoritesTest, ADamagedFileIsReportedOnceTheKioskRuns) {
+    WriteFavorites({"News|2|2|1|0||", "\tBroken|x|3|1|0||", "\tLater|3|3|2|0|http://later/|"});
+    std::vector<std::string> logged;
+    SetMessageBoxHandler([&logged](const std::string& text, int, const std::string&) {
+        logged.push_back(text);
+        return 1;
+    });
+    favorites_ = std::make_unique<frmFavorites>();
+    favorites_->Form_Load();
+    AppForms().favorites = favorites_.get();
+    fake_ = std::make_unique<FakeBrowserControl>();
+    wb_ = std::make_unique<frmWB>(*fake_, nullptr, dir_.Path());
+    wb_->Form_Load();
+    // Nothing waits for an answer while the kiosk starts; the unread line starts no tab.
+    EXPECT_TRUE(logged.empty());
+    EXPECT_EQ(wb_->Tabs().Count(), 1);
+    Pump();
+    SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "Error 13 (Type mismatch) in procedure LoadFavFromFile of Form "
+                          "frmFavorites"}));
 }
 
 TEST_F(frmWBFavoritesTest, TheProgramsEndSavesTheFavorites) {
