@@ -462,6 +462,16 @@ void FavoritesStore::BuildMenu(bool fileOrder) {
     IndexSubmenus(menu_, submenus_);
 }
 
+void FavoritesStore::ReloadFavMenus(const FavNode* first, std::vector<FavMenuItem>& menu) const {
+    if (!first || !first->siblings) {
+        return;
+    }
+    const FavNodeList& run = *first->siblings;
+    for (std::size_t i = first->Index(); i < run.size(); ++i) {
+        menu.push_back(MenuItemFor(*run[i], false));
+    }
+}
+
 void FavoritesStore::ReloadTopLevelFavMenu() {
     CreateFormTopLevelFavMenu(true);
     BuildMenu(false);

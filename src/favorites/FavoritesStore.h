@@ -200,6 +200,9 @@ class FavoritesStore {
     void CreateFormTopLevelFavMenu(bool keepIds);
     // The refresh: rebuilds the menu from the tree (tree order) and writes the file.
     void ReloadTopLevelFavMenu();
+    // The refresh's worker: appends the entries of first and of each sibling after it,
+    // with everything below them, to menu, in tree order.
+    void ReloadFavMenus(const FavNode* first, std::vector<FavMenuItem>& menu) const;
     // The fixed entries followed by one entry per top-level node.
     const std::vector<FavMenuItem>& Menu() const { return menu_; }
     // The submenu of the container with that node id in the current menu, or null.

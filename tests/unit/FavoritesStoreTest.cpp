@@ -80,6 +80,15 @@ TEST_F(FavoritesStoreTest, MenuHasItsFixedEntriesAndFollowsTheTreeAfterARefresh)
     ASSERT_NE(store.SubmenuOf(added->id), nullptr);
     EXPECT_EQ(store.SubmenuOf(added->id)->caption, "New");
     EXPECT_EQ(store.SubmenuOf(3102)->items.size(), 2u);
+    // The worker fills a menu from a run of siblings on, in tree order.
+    std::vector<FavMenuItem> run;
+    store.ReloadFavMenus(store.FindNode(3103), run);
+    ASSERT_EQ(run.size(), 1u);
+    EXPECT_EQ(run[0].caption, "A");
+    store.ReloadFavMenus(store.FindNode(3104), run);
+    ASSERT_EQ(run.size(), 3u);
+    EXPECT_EQ(run[1].caption, "B");
+    EXPECT_EQ(run[1].items.front().commandId, 3105);
     // The refresh wrote the file, in tree order.
     EXPECT_EQ(Get(favFile_), store.FavFileText());
     EXPECT_TRUE(Get(favFile_).starts_with(FileText({"Cat|2|2|1|3102||", "\tB|0|1|1|3104||"})));
