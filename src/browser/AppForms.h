@@ -10,6 +10,8 @@ class frmPopupOptions;
 class frmBlockOptions;
 class frmOptions;
 class frmLogin;
+class frmDlManager;
+class frmHeaderView;
 
 // The program's windows that others reach by name, set by start-up as each is loaded
 // (null until then; window tests set the ones they need).
@@ -22,6 +24,8 @@ struct AppFormsRegistry {
     frmBlockOptions* blockOptions = nullptr;
     frmOptions* options = nullptr;
     frmLogin* login = nullptr;
+    frmDlManager* dlManager = nullptr;
+    frmHeaderView* headerView = nullptr;
 };
 
 AppFormsRegistry& AppForms();

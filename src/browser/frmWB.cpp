@@ -17,6 +17,8 @@
 #include "core/BuildSettings.h"
 #include "core/DataPaths.h"
 #include "core/modMain.h"
+#include "downloads/frmDlManager.h"
+#include "downloads/frmHeaderView.h"
 #include "kiosk/Lockdown.h"
 #include "kiosk/Timers.h"
 #include "kiosk/frmLogin.h"
@@ -498,6 +500,7 @@ void frmWB::ConnectControl() {
     k.push_back(c.OnWBDrop.connect(sigc::mem_fun(*this, &frmWB::pWB_OnWBDrop)));
     k.push_back(c.NewWindow2.connect(sigc::mem_fun(*this, &frmWB::pWB_NewWindow2)));
     k.push_back(c.NewWindow3.connect(sigc::mem_fun(*this, &frmWB::pWB_NewWindow3)));
+    ConnectDownloads();
 }
 
 // ---- Tear-down -----------------------------------------------------------------------
@@ -514,6 +517,12 @@ void frmWB::Form_Unload() {
     }
     controlConnections_.clear();
     AppFormsRegistry& forms = AppForms();
+    if (forms.headerView) {
+        forms.headerView->Form_Unload();
+    }
+    if (forms.dlManager) {
+        forms.dlManager->Form_Unload();
+    }
     if (forms.popUpBlocker) {
         forms.popUpBlocker->hide();
     }
