@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -54,8 +55,41 @@ std::string UrlDecode(const std::string& text) {
     return out;
 }
 
+std::string FitFileName(const std::string& safeName, std::size_t maxBytes) {
+    if (safeName.size() <= maxBytes) {
+        return safeName;
+    }
+    auto cut = [](std::string text, std::size_t bytes) {
+        std::size_t at = std::min(bytes, text.size());
+        while (at > 0 && at < text.size() &&
+               (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
+            --at;
+        }
+        text.resize(at);
+        return text;
+    };
+    const std::string::size_type dot = safeName.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : safeName.substr(dot);
+    if (extension.empty() || extension.size() > maxBytes / 2) {
+        return cut(safeName, maxBytes);
+    }
+    return cut(safeName.substr(0, dot), maxBytes - extension.size()) + extension;
+}
+
 std::string SuggestedDownloadName(const std::string& suggested) {
     std::string name = SafeFileName(suggested);
+    // A name too long for the file system loses its end, but the extension tells what the
+    // file is: it is kept.
+    const std::string::size_type dot = suggested.rfind('.');
+    if (suggested.size() > kMaxFileNameBytes && dot != std::string::npos &&
+        suggested.size() - dot <= 16) {
+        const std::string extension = SafeFileName(suggested.substr(dot + 1));
+        const std::string stem = SafeFileName(suggested.substr(0, dot));
+        if (!extension.empty() && !stem.empty()) {
+            name = stem + "." + extension;
+        }
+    }
+    name = FitFileName(name, kMaxDownloadNameBytes);
     return name.empty() ? std::string(kFallbackName) : name;
 }
 
@@ -122,7 +156,7 @@ std::string NextRenameCounter(const std::string& counterText) {
 
 std::string RenamedFileName(const std::string& counter, const std::string& text,
                             const std::string& extension) {
-    std::string name = SafeFileName(counter + text + extension);
+    std::string name = FitFileName(SafeFileName(counter + text + extension), kMaxDownloadNameBytes);
     if (name.empty()) {
         name = WithDefaultExtension(kFallbackName, extension);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -25,8 +26,18 @@ bool IsUrlDownloadable(const std::string& extension);
 // other character is copied.
 std::string UrlDecode(const std::string& text);
 
+// The longest name a download is written under, in bytes. Shorter than the file systems'
+// limit: the engine writes into a temporary file named after the download, with a suffix
+// of its own, and the control may add " (n)" to avoid an existing file.
+inline constexpr std::size_t kMaxDownloadNameBytes = 200;
+
+// A safe file name cut to at most maxBytes on a character boundary, keeping its extension
+// when the extension is short enough to leave room for a stem.
+std::string FitFileName(const std::string& safeName, std::size_t maxBytes);
+
 // The name a file offered by a page is saved under when no dialog asks: the suggested name
-// made safe (SafeFileName), or "download" when nothing usable is left of it.
+// made safe (SafeFileName) and fitted to kMaxDownloadNameBytes, or "download" when nothing
+// usable is left of it.
 std::string SuggestedDownloadName(const std::string& suggested);
 
 // The full path of that file in the download folder.

@@ -60,13 +60,32 @@ TEST(DownloadRulesTest, TargetPathKeepsHostileNamesInsideTheFolder) {
         {"tab\tnew\nline\x01.zip", "tabnewline.zip"},
         {"..", "download"},
         {"", "download"},
-        {std::string(300, 'x') + ".zip", std::string(255, 'x')},
+        {std::string(300, 'x') + ".zip", std::string(196, 'x') + ".zip"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.suggested);
         EXPECT_EQ(DownloadTargetPath(folder, c.suggested), folder + "/" + c.name);
         EXPECT_EQ(DownloadTargetPath(folder + "/", c.suggested), folder + "/" + c.name);
     }
+}
+
+TEST(DownloadRulesTest, LongNamesAreFittedKeepingTheirExtension) {
+    const std::string e = "\xC3\xA9";  // two bytes
+    struct Case {
+        std::string name;
+        std::size_t max;
+        std::string fitted;
+    } cases[] = {
+        {"short.zip", 20, "short.zip"},
+        {"abcdefghij.zip", 10, "abcdef.zip"},
+        {"abc" + e + "defg.zip", 8, "abc.zip"},  // never half a character
+        {"abcdefghij", 4, "abcd"},
+        {"a.verylongextension", 10, "a.verylong"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FitFileName(c.name, c.max), c.fitted) << c.name;
+    }
+    EXPECT_LE(SuggestedDownloadName(std::string(400, 'n') + ".pdf").size(), kMaxDownloadNameBytes);
 }
 
 TEST(DownloadRulesTest, MessageTexts) {
