@@ -36,6 +36,18 @@ void frmHeaderView::Form_Load() {
         txtLog.set_wrap_mode(Gtk::WRAP_NONE);
         scroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
         scroller_.add(txtLog);
+        // The log follows its newest entry while it is scrolled to the end; a reader who
+        // scrolled up to an older entry stays there.
+        Glib::RefPtr<Gtk::Adjustment> vertical = scroller_.get_vadjustment();
+        vertical->signal_value_changed().connect([this, vertical] {
+            followEnd_ =
+                vertical->get_value() + vertical->get_page_size() >= vertical->get_upper() - 1;
+        });
+        vertical->signal_changed().connect([this, vertical] {
+            if (followEnd_) {
+                vertical->set_value(vertical->get_upper() - vertical->get_page_size());
+            }
+        });
         scroller_.set_hexpand(true);
         scroller_.set_vexpand(true);
         layout_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
@@ -96,8 +108,6 @@ void frmHeaderView::AddHeaders(const std::string& text) {
             return;
         }
         log_.AddHeaders(text);
-        // The newest entry is the one to see.
-        txtLog.scroll_to(log_.Buffer()->get_insert());
     });
 }
 

@@ -44,6 +44,7 @@ class frmHeaderView : public Gtk::Window {
 
   private:
     bool loaded_ = false;
+    bool followEnd_ = true;
     BrowserControl* control_ = nullptr;
     HeaderLogText log_;
     Gtk::Box layout_{Gtk::ORIENTATION_VERTICAL};
