@@ -19,6 +19,8 @@
 #include "core/CRegSettings.h"
 #include "core/DataPaths.h"
 #include "core/modMain.h"
+#include "downloads/frmDlManager.h"
+#include "downloads/frmHeaderView.h"
 #include "favorites/frmEditFav.h"
 #include "favorites/frmFavorites.h"
 #include "kiosk/Lockdown.h"
@@ -98,6 +100,9 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
     std::unique_ptr<frmPopup2> sandbox;
     std::unique_ptr<kwWB> control;
     std::unique_ptr<frmWB> wb;
+    std::unique_ptr<kwWB> dlManagerControl;
+    std::unique_ptr<frmDlManager> dlManager;
+    std::unique_ptr<frmHeaderView> headerView;
     std::unique_ptr<frmChangePassword> changePassword;
     std::unique_ptr<frmReg> configuration;
     std::unique_ptr<frmLogin> login;
@@ -158,6 +163,15 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         control = std::make_unique<kwWB>();
         wb = std::make_unique<frmWB>(*control, Glib::wrap(control->Widget()), appFolder);
         forms.wb = wb.get();
+        // Loaded when first shown; they exist now so that the main window's tear-down
+        // reaches them.
+        dlManagerControl = std::make_unique<kwWB>();
+        dlManager = std::make_unique<frmDlManager>(
+            *dlManagerControl, Glib::wrap(dlManagerControl->Widget()), Paths().downloadList,
+            Paths().downloadLastRename);
+        forms.dlManager = dlManager.get();
+        headerView = std::make_unique<frmHeaderView>();
+        forms.headerView = headerView.get();
         winctl::SetMainWindow(wb.get(), &wb->Bands());
         // The lockdown acts on this session's display, with the kiosk window holding the
         // keyboard while the system keys are disabled.

@@ -12,6 +12,8 @@ class frmOptions;
 class frmLogin;
 class frmFavorites;
 class frmEditFav;
+class frmDlManager;
+class frmHeaderView;
 
 // The program's windows that others reach by name, set by start-up as each is loaded
 // (null until then; window tests set the ones they need).
@@ -26,6 +28,8 @@ struct AppFormsRegistry {
     frmLogin* login = nullptr;
     frmFavorites* favorites = nullptr;
     frmEditFav* editFav = nullptr;
+    frmDlManager* dlManager = nullptr;
+    frmHeaderView* headerView = nullptr;
 };
 
 AppFormsRegistry& AppForms();

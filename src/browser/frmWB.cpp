@@ -19,6 +19,8 @@
 #include "core/modMain.h"
 #include "favorites/frmEditFav.h"
 #include "favorites/frmFavorites.h"
+#include "downloads/frmDlManager.h"
+#include "downloads/frmHeaderView.h"
 #include "kiosk/Lockdown.h"
 #include "kiosk/Timers.h"
 #include "kiosk/frmLogin.h"
@@ -513,6 +515,7 @@ void frmWB::ConnectControl() {
     k.push_back(c.OnWBDrop.connect(sigc::mem_fun(*this, &frmWB::pWB_OnWBDrop)));
     k.push_back(c.NewWindow2.connect(sigc::mem_fun(*this, &frmWB::pWB_NewWindow2)));
     k.push_back(c.NewWindow3.connect(sigc::mem_fun(*this, &frmWB::pWB_NewWindow3)));
+    ConnectDownloads();
 }
 
 // ---- Tear-down -----------------------------------------------------------------------
@@ -529,6 +532,12 @@ void frmWB::Form_Unload() {
     }
     controlConnections_.clear();
     AppFormsRegistry& forms = AppForms();
+    if (forms.headerView) {
+        forms.headerView->Form_Unload();
+    }
+    if (forms.dlManager) {
+        forms.dlManager->Form_Unload();
+    }
     if (forms.editFav) {
         forms.editFav->hide();
     }

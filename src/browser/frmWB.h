@@ -116,6 +116,26 @@ class frmWB : public Gtk::Window, public QuickLinkBar {
     // The quick-link buttons' command ids, in band order (tests read them).
     std::vector<int> QuickLinkIds() const;
     Gtk::ToolButton* QuickLinkButton(int commandId) const;
+    // ---- Downloads and headers (frmWBDownloads.cpp) -----------------------------------
+    void pWB_FileDownload(BrowserId id, bool activeDocument, bool& cancel);
+    void pWB_FileDownloadEx(BrowserId id, long downloadId, FileDownloadExArgs& args);
+    void pWB_OnFileDLEndDownload(BrowserId id, long downloadId, const std::string& url);
+    void pWB_OnFileDLCancelDownload(BrowserId id, long downloadId, const std::string& url,
+                                    long code);
+    void pWB_OnFileDLDownloadError(BrowserId id, long downloadId, const std::string& url,
+                                   const std::string& error);
+    void pWB_OnFileDLResponse(BrowserId id, long downloadId, const std::string& url, long status,
+                              const std::string& headers, bool& cancel);
+    void pWB_ProtocolHandlerOnBeginTransaction(BrowserId id, const std::string& url,
+                                               const std::string& requestHeaders);
+    void pWB_ProtocolHandlerOnResponse(BrowserId id, const std::string& url,
+                                       const std::string& responseHeaders,
+                                       const std::string& redirectedUrl,
+                                       const std::string& redirectHeaders);
+    void mnuDownloadManager_Click();
+    void mnuViewHeaders_Click();
+    // Appends an entry to the header viewer while it is visible.
+    void LogToHeaderView(const std::string& entry);
 
     // ---- State other windows and tests read ----------------------------------------
     BrowserControl& Control() { return control_; }
@@ -151,6 +171,8 @@ class frmWB : public Gtk::Window, public QuickLinkBar {
     void BuildBands();
     void BuildStatusBar();
     void ConnectControl();
+    // The download and header events and the View menu's two windows.
+    void ConnectDownloads();
     void PopupMenuAt(Gtk::Menu& menu, Gtk::Widget* below);
     void RefreshFromBrowser(BrowserId id, bool captionFromLocationName);
     void ResizeNavLists(BrowserId id);

@@ -9,6 +9,7 @@
 #include "browser/PageHandlers.h"
 #include "core/BuildSettings.h"
 #include "core/modMain.h"
+#include "downloads/HeaderLog.h"
 #include "kiosk/frmLogin.h"
 #include "options/OptionGlobals.h"
 #include "options/frmOptions.h"
@@ -31,8 +32,12 @@ constexpr const char* kForm = "frmWB";
 // ---- Browser events ------------------------------------------------------------------
 
 void frmWB::pWB_BeforeNavigate2(BrowserId id, const std::string& url, bool, bool& cancel) {
-    FormGuard(kForm, "pWB_BeforeNavigate2",
-              [&] { ApplyNavigationPolicy(control_, id, url, kioskStartUrl_, cancel); });
+    FormGuard(kForm, "pWB_BeforeNavigate2", [&] {
+        ApplyNavigationPolicy(control_, id, url, kioskStartUrl_, cancel);
+        if (!cancel) {
+            LogToHeaderView(BeforeNavigateEntry(url));
+        }
+    });
 }
 
 void frmWB::pWB_DocumentComplete(BrowserId id, const std::string& url, bool topLevel) {
@@ -40,6 +45,7 @@ void frmWB::pWB_DocumentComplete(BrowserId id, const std::string& url, bool topL
         return;
     }
     // Each step goes on after a failing one.
+    IgnoringErrors([&] { LogToHeaderView(DocumentCompleteEntry(url)); });
     if (id != currentBrowserId_) {
         return;
     }

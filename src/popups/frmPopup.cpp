@@ -6,6 +6,7 @@
 #include "browser/PageHandlers.h"
 #include "core/TextCodec.h"
 #include "core/modMain.h"
+#include "downloads/DownloadHandlers.h"
 #include "options/OptionGlobals.h"
 #include "popups/frmPopup2.h"
 #include "winctl/WindowManagement.h"
@@ -87,6 +88,14 @@ void frmPopup::Form_Load() {
             c.WindowSetHeight.connect(sigc::mem_fun(*this, &frmPopup::popWB_WindowSetHeight)));
         k.push_back(
             c.WindowSetWidth.connect(sigc::mem_fun(*this, &frmPopup::popWB_WindowSetWidth)));
+        k.push_back(
+            c.FileDownloadEx.connect(sigc::mem_fun(*this, &frmPopup::popWB_FileDownloadEx)));
+        k.push_back(c.OnFileDLEndDownload.connect(
+            sigc::mem_fun(*this, &frmPopup::popWB_OnFileDLEndDownload)));
+        k.push_back(c.OnFileDLDownloadError.connect(
+            sigc::mem_fun(*this, &frmPopup::popWB_OnFileDLDownloadError)));
+        k.push_back(
+            c.OnFileDLResponse.connect(sigc::mem_fun(*this, &frmPopup::popWB_OnFileDLResponse)));
 
         const OptionGlobals& o = Options();
         BrowserSettings s;
@@ -177,6 +186,25 @@ void frmPopup::popWB_WindowSetHeight(BrowserId, long height) {
 
 void frmPopup::popWB_WindowSetWidth(BrowserId, long width) {
     FormGuard(kForm, "popWB_WindowSetWidth", [&] { ResizeFromScript(width, -1, 0); });
+}
+
+void frmPopup::popWB_FileDownloadEx(BrowserId, long, FileDownloadExArgs& args) {
+    FormGuard(kForm, "popWB_FileDownloadEx", [&] { DecideFileDownloadEx(this, args); });
+}
+
+void frmPopup::popWB_OnFileDLEndDownload(BrowserId, long, const std::string& url) {
+    FormGuard(kForm, "popWB_OnFileDLEndDownload", [&] { ReportDownloadEnd(this, url); });
+}
+
+void frmPopup::popWB_OnFileDLDownloadError(BrowserId, long, const std::string& url,
+                                           const std::string& error) {
+    FormGuard(kForm, "popWB_OnFileDLDownloadError", [&] { ReportDownloadError(url, error); });
+}
+
+void frmPopup::popWB_OnFileDLResponse(BrowserId, long, const std::string&, long status,
+                                      const std::string&, bool& cancel) {
+    FormGuard(kForm, "popWB_OnFileDLResponse",
+              [&] { JudgeDownloadResponse(this, status, cancel); });
 }
 
 }  // namespace vz

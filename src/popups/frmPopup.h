@@ -34,6 +34,13 @@ class frmPopup : public PopupWindowBase {
     void popWB_TitleChange(BrowserId id, const std::string& title);
     void popWB_WindowSetHeight(BrowserId id, long height);
     void popWB_WindowSetWidth(BrowserId id, long width);
+    // Downloads, as the main window answers them (no older event, no cancel notice).
+    void popWB_FileDownloadEx(BrowserId id, long downloadId, FileDownloadExArgs& args);
+    void popWB_OnFileDLEndDownload(BrowserId id, long downloadId, const std::string& url);
+    void popWB_OnFileDLDownloadError(BrowserId id, long downloadId, const std::string& url,
+                                     const std::string& error);
+    void popWB_OnFileDLResponse(BrowserId id, long downloadId, const std::string& url, long status,
+                                const std::string& headers, bool& cancel);
 
   private:
     void BuildMenu();

@@ -5,6 +5,7 @@
 #include "core/modMain.h"
 #include "winctl/DialogSupport.h"
 #include "winctl/FolderPicker.h"
+#include "winctl/InputBox.h"
 #include "winctl/SaveFileDialog.h"
 
 namespace vz::winctl {
@@ -100,6 +101,7 @@ void ResetDialogSeams() {
     GetSeams().shown.clear();
     ResetFolderPickerSeam();
     ResetSaveFileDialogSeam();
+    ResetInputBoxSeam();
 }
 
 void InstallCoreMessageBox() {

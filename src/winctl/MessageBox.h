@@ -27,7 +27,7 @@ struct ShownMessageBox {
 void QueueMessageBoxAnswer(int answer);
 const std::vector<ShownMessageBox>& ShownMessageBoxes();
 // Empties the answer queues and records of every dialog in winctl (message boxes, the
-// Save dialog and the folder picker).
+// Save dialog, the input box and the folder picker).
 void ResetDialogSeams();
 
 // Lets the core (LogAllErrors and friends) show its boxes through ShowMessageBox.

@@ -12,6 +12,7 @@
 
 #include "browser/control/kwWBPrivate.h"
 #include "core/modMain.h"
+#include "downloads/DownloadRules.h"
 
 namespace vz {
 
@@ -38,21 +39,24 @@ std::string HeaderLines(SoupMessageHeaders* headers) {
     return text;
 }
 
-// A file name fit to be the last part of a path: no separators or control characters,
-// and never a name that means "this folder" or "the folder above".
+// A file name fit to be the last part of a path: no separators or control characters, no
+// hidden name, no ".." anywhere, short enough for the engine's temporary name, and never a name
+// that means "this folder" or "the folder above".
 std::string SanitizeBaseName(const std::string& name) {
-    std::string clean;
-    clean.reserve(name.size());
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f) {
-            continue;
-        }
-        clean.push_back(c == '/' ? '_' : static_cast<char>(c));
+    return SuggestedDownloadName(name);
+}
+
+// A downloaded file is data for the visitor to take away, never a program: whatever mode
+// the engine created it with, nobody may execute it, and no set-id bit stays.
+void RemoveExecuteBits(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec))) {
+        return;
     }
-    if (clean.empty() || clean == "." || clean == "..") {
-        return "download";
-    }
-    return clean;
+    fs::permissions(path,
+                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec |
+                        fs::perms::set_uid | fs::perms::set_gid | fs::perms::sticky_bit,
+                    fs::perm_options::remove | fs::perm_options::nofollow, ec);
 }
 
 // The path a download is written to, from the path the window handed back: the folder
@@ -231,6 +235,9 @@ void OnFinished(WebKitDownload* download, gpointer data) {
     const bool failed = record->failed;
     const bool cancelled = record->cancelRequested;
     const std::string errorText = record->errorText;
+    if (!failed && !record->destination.empty()) {
+        RemoveExecuteBits(record->destination);
+    }
     if (failed && !record->destination.empty()) {
         // What a cancelled or failed download wrote is a fragment; the name was new (no
         // download overwrites), so the file is ours to remove.
