@@ -17,10 +17,10 @@
 #include "core/BuildSettings.h"
 #include "core/DataPaths.h"
 #include "core/modMain.h"
-#include "favorites/frmEditFav.h"
-#include "favorites/frmFavorites.h"
 #include "downloads/frmDlManager.h"
 #include "downloads/frmHeaderView.h"
+#include "favorites/frmEditFav.h"
+#include "favorites/frmFavorites.h"
 #include "kiosk/Lockdown.h"
 #include "kiosk/Timers.h"
 #include "kiosk/frmLogin.h"
@@ -329,6 +329,12 @@ void frmWB::BuildMenus() {
     items["mnuWBHelpAdmin"]->signal_activate().connect([this] { mnuWBHelpAdmin_Click(); });
     items["mnuPopupOptions"]->signal_activate().connect([this] { mnuPopupOptions_Click(); });
     items["mnuOptions"]->signal_activate().connect([this] { mnuOptions_Click(); });
+
+    // The page commands, the find and document windows and the page tools connect their
+    // items in files of their own.
+    ConnectPageCommands();
+    ConnectFindCommands();
+    ConnectToolCommands();
 
     for (Gtk::Menu* m : {&mnuFile, &mnuNew, &mnuOpen, &mnuEdit, &mnuView, &mnuToolbarState,
                          &mnuTools, &mnuBrowsingTabs, &mnuWBHelp}) {

@@ -137,6 +137,18 @@ class frmWB : public Gtk::Window, public QuickLinkBar {
     // Appends an entry to the header viewer while it is visible.
     void LogToHeaderView(const std::string& entry);
 
+    // ---- Page commands, context menu, keys and drop (frmWBPageCommands.cpp) -----------
+    void ConnectPageCommands();
+
+    // ---- Find text and document information (frmWBFind.cpp) ---------------------------
+    void ConnectFindCommands();
+    // Shows the find window, modeless, owned by the main window.
+    void ShowFindText();
+    void DisplayActiveDocInfo();
+
+    // ---- Page tools: cache and cookies, thumbnails, magnifier, about (frmWBTools.cpp) --
+    void ConnectToolCommands();
+
     // ---- State other windows and tests read ----------------------------------------
     BrowserControl& Control() { return control_; }
     BrowserId CurrentBrowserId() const { return currentBrowserId_; }
@@ -186,6 +198,7 @@ class frmWB : public Gtk::Window, public QuickLinkBar {
     // empty and the start page stays.
     bool OpenAutoStartTabs();
     void QuickLinkClicked(int commandId);
+    void AddQuickLink(int nodeId, const std::string& caption, bool link);
     void FillQuickLinkMenu(Gtk::Menu& menu, const std::vector<FavMenuItem>& items);
     Glib::RefPtr<Gdk::Pixbuf> ImgStrip(int index) const;
 

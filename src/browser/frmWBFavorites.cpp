@@ -159,32 +159,27 @@ int frmWB::ButtonCount() const {
 }
 
 void frmWB::AddLinkButton(int nodeId, const std::string& caption) {
-    auto* button = Gtk::manage(new Gtk::ToolButton());
-    button->set_label(Shorten(caption, 35));
-    button->set_is_important(true);
-    button->set_tooltip_text(caption);
-    if (auto icon = ImgIcon(kLinkIcon)) {
-        button->set_icon_widget(*Gtk::manage(new Gtk::Image(icon)));
-    }
-    button->signal_clicked().connect([this, nodeId] { QuickLinkClicked(nodeId); });
-    bands_[kQuickLinkBand].append(*button);
-    button->show_all();
-    quickLinks_.push_back({nodeId, true, button});
+    AddQuickLink(nodeId, caption, true);
 }
 
 void frmWB::AddContainerButton(int nodeId, const std::string& caption) {
+    AddQuickLink(nodeId, caption, false);
+}
+
+void frmWB::AddQuickLink(int nodeId, const std::string& caption, bool link) {
     auto* button = Gtk::manage(new Gtk::ToolButton());
     button->set_label(Shorten(caption, 35));
     button->set_is_important(true);
     button->set_tooltip_text(caption);
-    if (auto icon = ImgIcon(kFolderIcon)) {
+    if (auto icon = ImgIcon(link ? kLinkIcon : kFolderIcon)) {
         button->set_icon_widget(*Gtk::manage(new Gtk::Image(icon)));
     }
-    // The whole button drops its folder's submenu down.
+    // A link button opens its favorite; the whole of a container button drops its
+    // folder's submenu down.
     button->signal_clicked().connect([this, nodeId] { QuickLinkClicked(nodeId); });
     bands_[kQuickLinkBand].append(*button);
     button->show_all();
-    quickLinks_.push_back({nodeId, false, button});
+    quickLinks_.push_back({nodeId, link, button});
 }
 
 void frmWB::RemoveButton(int commandId) {

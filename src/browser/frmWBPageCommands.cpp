@@ -1,0 +1,7 @@
+#include "browser/frmWB.h"
+
+namespace vz {
+
+void frmWB::ConnectPageCommands() {}
+
+}  // namespace vz
