@@ -246,12 +246,11 @@ void frmWB::BuildMenus() {
         item->set_active(true);
         mnuToolbarState.append(*item);
         mnuToolbarStateAction[static_cast<std::size_t>(i)] = item;
-        // A click and the keyboard both activate the item, and the item has flipped its
-        // check mark by then; the handler flips it itself, so that flip is undone first and
-        // the mark and the band stay in step whichever way the item was chosen.
-        item->signal_activate().connect([this, i, item] {
-            item->set_active(!item->get_active());
-            mnuToolbarStateAction_Click(i);
+        // The band follows the check mark, however the mark changes: a click, the
+        // keyboard, or the program.
+        item->signal_toggled().connect([this, i, item] {
+            bands_[static_cast<std::size_t>(kBandOfToolbarItem[i])].set_visible(
+                item->get_active());
         });
     }
     AddSeparator(mnuView);
