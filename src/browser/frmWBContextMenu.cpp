@@ -1,6 +1,9 @@
 // The page's right-click menu in the main window: which menu a click gets, what the
 // kiosk's own menu offers for the clicked element, and its actions.
 
+#include <gdkmm/display.h>
+#include <gdkmm/seat.h>
+#include <gdkmm/window.h>
 #include <glib.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/separatormenuitem.h>
@@ -46,6 +49,24 @@ void PutOnClipboard(const std::string& text) {
     clipboard->store();
 }
 
+// The engine reports the right click after the page has had it, when the button event is
+// no longer the current one; the menu opens where the mouse is now, inside the window.
+void PopupAtMouse(Gtk::Menu& menu, const Glib::RefPtr<Gdk::Window>& window) {
+    if (!window) {
+        menu.popup_at_pointer(nullptr);
+        return;
+    }
+    int x = 0;
+    int y = 0;
+    Gdk::ModifierType mask;
+    Glib::RefPtr<Gdk::Seat> seat = window->get_display()->get_default_seat();
+    if (seat && seat->get_pointer()) {
+        window->get_device_position(seat->get_pointer(), x, y, mask);
+    }
+    menu.popup_at_rect(window, Gdk::Rectangle(x, y, 1, 1), Gdk::GRAVITY_NORTH_WEST,
+                       Gdk::GRAVITY_NORTH_WEST, nullptr);
+}
+
 }  // namespace
 
 void frmWB::BuildContextMenu() {
@@ -89,7 +110,7 @@ void frmWB::pWB_OnContextMenu(BrowserId id, long contextType, long, long,
         // cover the open dialogs for good.
         winctl::FocusWindow(*this);
         mnuWBCtxMnu.show();
-        mnuWBCtxMnu.popup_at_pointer(nullptr);
+        PopupAtMouse(mnuWBCtxMnu, get_window());
     });
 }
 
