@@ -41,9 +41,8 @@ void AskAboutScriptError(Gtk::Window* owner, long line, long code, const std::st
                          bool& continueRunning) {
     const int answer = winctl::ShowMessageBox(ScriptErrorText(line, code, message), owner,
                                               mb::kYesNo | mb::kIconStop, "Script Error");
-    if (answer == mb::kIdNo) {
-        continueRunning = false;
-    }
+    // The box asks "Stop running scripts on this page?": Yes stops them, No lets them run.
+    continueRunning = answer != mb::kIdYes;
 }
 
 std::string DownloadFolder() {

@@ -18,7 +18,8 @@ void ApplyNavigationPolicy(BrowserControl& control, BrowserId id, const std::str
 // Error pages follow "Display Navigation Errors".
 void ApplyNavigateErrorOption(long status, bool& cancel);
 
-// Asks whether to stop the page's scripts.
+// Asks whether to stop the page's scripts: Yes stops them (continueRunning false), No lets
+// them run.
 void AskAboutScriptError(Gtk::Window* owner, long line, long code, const std::string& message,
                          bool& continueRunning);
 

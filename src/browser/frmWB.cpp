@@ -216,13 +216,6 @@ void frmWB::BuildMenus() {
             [this, i] { mnuOpenAction_Click(i); });
     }
     items["mnuClose"]->signal_activate().connect([this] { mnuClose_Click(); });
-    items["mnuSave"]->signal_activate().connect([this] {
-        FormGuard(kForm, "mnuSave_Click", [&] {
-            if (currentBrowserId_ >= 1) {
-                SavePageToDownloadFolder(this, control_, currentBrowserId_);
-            }
-        });
-    });
 
     // Edit
     static const char* const kEdit[] = {"Select All", "Paste", "Copy", "Cut", "-", "Find"};
@@ -234,33 +227,6 @@ void frmWB::BuildMenus() {
         } else {
             mnuEditAction[static_cast<std::size_t>(i)] = AddItem(mnuEdit, kEdit[i]);
         }
-    }
-    auto editAction = [this](int i) {
-        FormGuard(kForm, "mnuEditAction_Click", [&] {
-            if (currentBrowserId_ < 1) {
-                return;
-            }
-            switch (i) {
-                case 0:
-                    control_.SelectAll(currentBrowserId_);
-                    break;
-                case 1:
-                    control_.Paste(currentBrowserId_);
-                    break;
-                case 2:
-                    control_.Copy(currentBrowserId_);
-                    break;
-                case 3:
-                    control_.Cut(currentBrowserId_);
-                    break;
-                default:
-                    break;
-            }
-        });
-    };
-    for (int i = 0; i < 4; ++i) {
-        mnuEditAction[static_cast<std::size_t>(i)]->signal_activate().connect(
-            [editAction, i] { editAction(i); });
     }
 
     // View
@@ -280,24 +246,15 @@ void frmWB::BuildMenus() {
         item->set_active(true);
         mnuToolbarState.append(*item);
         mnuToolbarStateAction[static_cast<std::size_t>(i)] = item;
-        // The handler flips the check mark itself; the toggle of the click is undone.
-        item->signal_button_release_event().connect(
-            [this, i](GdkEventButton*) {
-                mnuToolbarStateAction_Click(i);
-                mnuToolbarState.popdown();
-                return true;
-            },
-            false);
+        // The band follows the check mark, however the mark changes: a click, the
+        // keyboard, or the program.
+        item->signal_toggled().connect([this, i, item] {
+            bands_[static_cast<std::size_t>(kBandOfToolbarItem[i])].set_visible(
+                item->get_active());
+        });
     }
     AddSeparator(mnuView);
     items["mnuViewThumbs"] = AddItem(mnuView, "Thumbnails");
-    items["mnuViewCertifictae"]->signal_activate().connect([this] {
-        FormGuard(kForm, "mnuViewCertifictae_Click", [&] {
-            if (currentBrowserId_ >= 1) {
-                control_.ShowCertificate(currentBrowserId_);
-            }
-        });
-    });
 
     // Tools
     items["mnuOptions"] = AddItem(mnuTools, "Options");

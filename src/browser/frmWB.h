@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,8 +138,34 @@ class frmWB : public Gtk::Window, public QuickLinkBar {
     // Appends an entry to the header viewer while it is visible.
     void LogToHeaderView(const std::string& entry);
 
-    // ---- Page commands, context menu, keys and drop (frmWBPageCommands.cpp) -----------
+    // ---- Page commands, context menu, keys and drop (frmWBPageCommands.cpp,
+    // frmWBContextMenu.cpp) ----------------------------------------------------------
     void ConnectPageCommands();
+    void mnuEditAction_Click(int index);
+    void mnuSave_Click();
+    void mnuSaveAsBmp_Click();
+    void mnuPageSetup_Click();
+    void mnuPrintPreview_Click();
+    void mnuPrint_Click();
+    void mnuViewCertifictae_Click();
+    void mnuReplaceHTMLContent_Click();
+    void mnuDocProp_Click();
+    // Keys of every browser of the window, filtered by the accelerator options.
+    void pWB_OnWBKeyDown(BrowserId id, long keyCode, long modifier, bool& cancel);
+    // A right click: the own menu, the engine's standard one or none, by the options.
+    void pWB_OnContextMenu(BrowserId id, long contextType, long x, long y,
+                           const ContextElement& element, bool& useDefault);
+    // Builds the page's own menu; the menus' build calls it once.
+    void BuildContextMenu();
+    void SetUpCtxMnuAction();
+    void mnuWBCtxMnuAction_Click(int index);
+    // The page's own menu and its items, index 0 to 15.
+    Gtk::Menu mnuWBCtxMnu;
+    std::array<Gtk::MenuItem*, 16> mnuWBCtxMnuAction{};
+    // The right-clicked element (none after an action) and its kind: 0 link, 1 image,
+    // 2 image inside a link, 3 any other element, 4 none.
+    std::optional<ContextElement> ctxElement;
+    int ctxKind = 4;
 
     // ---- Find text and document information (frmWBFind.cpp) ---------------------------
     void ConnectFindCommands();

@@ -156,14 +156,6 @@ void frmWB::pWB_OnHTTPSecurityProblem(BrowserId, long problem, long& result) {
     });
 }
 
-void frmWB::pWB_OnWBDrop(BrowserId, const std::string& text, long kind) {
-    FormGuard(kForm, "pWB_OnWBDrop", [&] {
-        if (kind == 2 && currentBrowserId_ >= 1) {
-            control_.Navigate(currentBrowserId_, text);
-        }
-    });
-}
-
 void frmWB::mnuOptions_Click() {
     FormGuard(kForm, "mnuOptions_Click", [&] {
         frmOptions* dialog = AppForms().options;

@@ -113,3 +113,75 @@ TEST_F(InputEvents, KeysCanBeKeptFromThePage) {
 
 }  // namespace
 }  // namespace vz::test
+
+#include "browser/control/kwWBPrivate.h"
+
+namespace vz::test {
+namespace {
+
+// The engine's standard menu, where the program asks for it, holds only items that leave
+// the visitor inside the kiosk: no new windows past the popup policy, no downloads past
+// the download options, no inspector.
+TEST_F(InputEvents, TheStandardMenuKeepsTheVisitorInside) {
+    Browser* b = window_.Control().Internals().Find(id_);
+    ASSERT_NE(b, nullptr);
+    std::vector<WebKitContextMenuAction> shown;
+    int menus = 0;
+    struct Seen {
+        std::vector<WebKitContextMenuAction>* shown;
+        int* menus;
+    } seen{&shown, &menus};
+    // After the control's own handler, this one sees the menu as it will be shown, and
+    // keeps it from showing.
+    const gulong handler = g_signal_connect_after(
+        b->view, "context-menu",
+        G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                       gpointer data) -> gboolean {
+            auto* s = static_cast<Seen*>(data);
+            ++*s->menus;
+            s->shown->clear();
+            for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+                s->shown->push_back(webkit_context_menu_item_get_stock_action(
+                    static_cast<WebKitContextMenuItem*>(l->data)));
+            }
+            return TRUE;
+        }),
+        &seen);
+    const WebKitContextMenuAction refused[] = {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+                                               WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+                                               WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
+                                               WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
+                                               WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT,
+                                               WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW};
+    struct Case {
+        const char* name;
+        int x, y;
+        WebKitContextMenuAction kept;  // an item that stays
+    } cases[] = {
+        {"link", 50, 25, WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD},
+        {"image in a link", 40, 120, WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = menus;
+        Click click = RightClickAt(c.x, c.y, true);
+        ASSERT_EQ(click.count, 1);
+        ASSERT_TRUE(WaitFor([&] { return menus > before; }, 5000));
+        EXPECT_NE(std::find(shown.begin(), shown.end(), c.kept), shown.end());
+        for (WebKitContextMenuAction action : refused) {
+            EXPECT_EQ(std::find(shown.begin(), shown.end(), action), shown.end()) << action;
+        }
+        for (WebKitContextMenuAction action : shown) {
+            EXPECT_TRUE(action == WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION ||
+                        KeepsVisitorInside(action))
+                << action;
+        }
+        ASSERT_FALSE(shown.empty());
+        EXPECT_NE(shown.front(), WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION) << "no leading separator";
+        EXPECT_NE(shown.back(), WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION) << "no trailing separator";
+    }
+    g_signal_handler_disconnect(b->view, handler);
+}
+
+}  // namespace
+}  // namespace vz::test

@@ -331,14 +331,14 @@ TEST_F(frmWBTest, QuestionsFromThePages) {
     fake_->DocHostShowMessage(1, "hi", "", 48, result);
     EXPECT_EQ(result, 0);
 
-    // Script errors: No stops the scripts, Yes leaves the value.
+    // Script errors: the box asks whether to stop them; Yes stops, No lets them run.
     winctl::QueueMessageBoxAnswer(mb::kIdYes);
     winctl::QueueMessageBoxAnswer(mb::kIdNo);
     bool keepRunning = true;
     fake_->OnShowScriptError(1, 7, 0, 0, "boom", "http://x/", keepRunning);
-    EXPECT_TRUE(keepRunning);
-    fake_->OnShowScriptError(1, 7, 0, 0, "boom", "http://x/", keepRunning);
     EXPECT_FALSE(keepRunning);
+    fake_->OnShowScriptError(1, 7, 0, 0, "boom", "http://x/", keepRunning);
+    EXPECT_TRUE(keepRunning);
     ASSERT_EQ(winctl::ShownMessageBoxes().size(), 2u);
     EXPECT_EQ(winctl::ShownMessageBoxes()[0].title, "Script Error");
     EXPECT_EQ(winctl::ShownMessageBoxes()[0].flags, mb::kYesNo | mb::kIconStop);

@@ -614,7 +614,7 @@ gboolean OnPrintRequested(WebKitWebView*, WebKitPrintOperation*, gpointer data) 
     return FALSE;
 }
 
-gboolean OnContextMenuCb(WebKitWebView* view, WebKitContextMenu*, GdkEvent* event,
+gboolean OnContextMenuCb(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
                          WebKitHitTestResult* hit, gpointer data) {
     auto* impl = ImplOf(data);
     gboolean suppress = TRUE;
@@ -665,7 +665,10 @@ gboolean OnContextMenuCb(WebKitWebView* view, WebKitContextMenu*, GdkEvent* even
         bool useDefault = false;
         impl->self->OnContextMenu(b->id, type, std::lround(x), std::lround(y), element, useDefault);
         b->lastContextElement = ContextElement{};
-        suppress = useDefault ? FALSE : TRUE;
+        if (useDefault) {
+            TrimStandardContextMenu(menu);
+            suppress = webkit_context_menu_get_n_items(menu) > 0 ? FALSE : TRUE;
+        }
     });
     return suppress;
 }

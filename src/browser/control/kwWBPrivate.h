@@ -151,6 +151,11 @@ void LoadLater(WebKitWebView* view, const std::string& uri);
 // (kwWBEvents.cpp).
 void ConnectControlSignals(kwWB::Impl* impl);
 
+// kwWBContextMenu.cpp: the engine's standard menu keeps only the items that leave the
+// visitor inside the kiosk; true for the stock actions it keeps.
+void TrimStandardContextMenu(WebKitContextMenu* menu);
+bool KeepsVisitorInside(WebKitContextMenuAction action);
+
 // The page scripts of each feature, injected into every frame in the bridge world.
 const char* BridgeCoreScript();  // kwWB.cpp: script errors, context-menu elements, focus
 const char* FindScript();        // kwWBFind.cpp: highlight and whole-word counting
