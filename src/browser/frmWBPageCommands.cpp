@@ -134,11 +134,17 @@ void frmWB::mnuSaveAsBmp_Click() {
             winctl::ShowInputBox("Enter a filename", this, "File Name", "Bitmap name");
         // Whatever was typed, the file lands in the application folder itself.
         const std::string path = (appFolder_ / BitmapFileName(answer)).string();
+        bool saved = false;
         {
             BusyPointer busy(*this);
-            control_.SaveAsBitmap(currentBrowserId_, path);
+            saved = control_.SaveAsBitmap(currentBrowserId_, path);
         }
-        ShowBox("Done", mb::kOk, "");
+        // "Done" for a file that was never written would send someone looking for it.
+        if (saved) {
+            ShowBox("Done", mb::kOk, "");
+        } else {
+            ShowBox("The page could not be saved as a bitmap.", mb::kOk | mb::kIconStop, "");
+        }
     });
 }
 

@@ -361,6 +361,17 @@ TEST_F(frmWBPageCommandsTest, SaveAsBitmapWritesIntoTheApplicationFolder) {
     }
 }
 
+TEST_F(frmWBPageCommandsTest, SaveAsBitmapSaysSoWhenNothingWasWritten) {
+    winctl::ResetDialogSeams();
+    control_.browsers.clear();
+    winctl::QueueInputBoxAnswer(std::string("page"));
+    winctl::QueueMessageBoxAnswer(mb::kIdOk);
+    wb_->items["mnuSaveAsBmp"]->activate();
+    ASSERT_EQ(winctl::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(winctl::ShownMessageBoxes()[0].text, "The page could not be saved as a bitmap.");
+    EXPECT_EQ(winctl::ShownMessageBoxes()[0].flags, mb::kOk | mb::kIconStop);
+}
+
 TEST_F(frmWBPageCommandsTest, EveryPageCommandActsOnTheCurrentBrowser) {
     struct Case {
         Gtk::MenuItem* item;
