@@ -132,14 +132,23 @@ void frmThumbs::mnuSize_Click(int index) {
         if (monitor) {
             monitor->get_geometry(screen);
         }
-        int scrollWidth = 0;
-        int natural = 0;
-        VScroll1.get_preferred_width(scrollWidth, natural);
-        const int width = ThumbWindowWidth(scrollWidth, ThumbSize());
+        const int width = ThumbWindowWidth(ScrollBarWidth(), ThumbSize());
+        layoutWidth_ = width;
         move(screen.get_x(), screen.get_y());
         set_size_request(width, -1);
         resize(width, std::max(1, ThumbWindowHeight(screen.get_height())));
     });
+}
+
+int frmThumbs::ScrollBarWidth() {
+    // A hidden scroll bar asks for no room at all; the window keeps room for one all the
+    // same, so the width is that of a shown one.
+    Gtk::Scrollbar probe(Glib::RefPtr<Gtk::Adjustment>(), Gtk::ORIENTATION_VERTICAL);
+    probe.show();
+    int minimum = 0;
+    int natural = 0;
+    probe.get_preferred_width(minimum, natural);
+    return natural;
 }
 
 void frmThumbs::CalculateDrawingDimensions(BrowserControl& control,
@@ -173,6 +182,7 @@ void frmThumbs::Paint(int first) {
     cr->set_source_rgb(1, 1, 1);
     cr->paint();
     places_ = ThumbPlaces(tabBrowserIds_, first, size);
+    paintedSize_ = size;
     for (const ThumbPlace& place : places_) {
         if (place.y >= height) {
             break;  // below the bottom edge: nothing of it would show
@@ -195,7 +205,7 @@ void frmThumbs::Paint(int first) {
 
 void frmThumbs::ClickAt(int x, int y) {
     FormGuard(kForm, "picThumbs_MouseDown", [&] {
-        const int tab = ThumbTabAt(places_, ThumbSize(), x, y);
+        const int tab = ThumbTabAt(places_, paintedSize_, x, y);
         if (tab >= 0 && onSelectTab) {
             onSelectTab(tab);
         }

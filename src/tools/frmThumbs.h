@@ -46,6 +46,9 @@ class frmThumbs : public Gtk::Window {
     std::function<void(int tabIndex)> onSelectTab;
 
     int ThumbSize() const { return ThumbSizeForIndex(sizeIndex_); }
+    // The width a size gives the window: a scroll bar, a picture and the margins.
+    int LayoutWidth() const { return layoutWidth_; }
+    static int ScrollBarWidth();
     // What is painted now (tests read the pixels), and where each picture went.
     Cairo::RefPtr<Cairo::ImageSurface> Painting() const { return painting_; }
     const std::vector<ThumbPlace>& Places() const { return places_; }
@@ -67,6 +70,8 @@ class frmThumbs : public Gtk::Window {
     BrowserControl* control_ = nullptr;
     std::vector<int> tabBrowserIds_;
     std::vector<ThumbPlace> places_;
+    int paintedSize_ = 0;
+    int layoutWidth_ = 0;  // the size the pictures on show were painted in
     Cairo::RefPtr<Cairo::ImageSurface> painting_;
     bool settingScroll_ = false;
     Gtk::Box layout_{Gtk::ORIENTATION_VERTICAL};

@@ -197,16 +197,21 @@ TEST_F(PageToolsUi, ThumbnailsStartWithTheCurrentTab) {
     EXPECT_EQ(thumbs_->Places()[1].y, 130);
 
     // The size changes the window's width, not the pictures.
-    int before = 0;
-    int height = 0;
-    thumbs_->get_size(before, height);
-    thumbs_->mnuSize[2]->activate();
-    EXPECT_EQ(thumbs_->ThumbSize(), 200);
-    EXPECT_TRUE(test::PumpUntil([&] {
-        int w = 0, h = 0;
-        thumbs_->get_size(w, h);
-        return w == before + 80;
-    })) << "the window grows by the 80 pixels the pictures grow";
+    const int scrollBar = frmThumbs::ScrollBarWidth();
+    EXPECT_GT(scrollBar, 0);
+    for (int index : {1, 2}) {
+        thumbs_->mnuSize[static_cast<std::size_t>(index)]->activate();
+        EXPECT_TRUE(thumbs_->mnuSize[static_cast<std::size_t>(index)]->get_active());
+        EXPECT_EQ(thumbs_->ThumbSize(), 160 + 40 * (index - 1));
+        const int wanted = scrollBar + thumbs_->ThumbSize() + 15;
+        EXPECT_EQ(thumbs_->LayoutWidth(), wanted);
+        int w = 0;
+        int h = 0;
+        EXPECT_TRUE(test::PumpUntil([&] {
+            thumbs_->get_size(w, h);
+            return w == wanted;
+        })) << "size item " << index << ": " << w << " wide, not " << wanted;
+    }
     EXPECT_EQ(thumbs_->Places()[0].tabIndex, 1) << "the old pictures stay until a repaint";
 
     // A click on the second picture selects its tab.
