@@ -217,16 +217,29 @@ void frmMagnifier::DrawView(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!root) {
         return;
     }
-    // One stretch straight from the screen into the view.
+    // The part of the source rectangle that lies on the screen, read with the windows
+    // on top of the root window included, then stretched into the view.
+    const int rootWidth = gdk_window_get_width(root);
+    const int rootHeight = gdk_window_get_height(root);
+    const int x0 = std::max(0, source_.left);
+    const int y0 = std::max(0, source_.top);
+    const int x1 = std::min(rootWidth, source_.left + source_.width);
+    const int y1 = std::min(rootHeight, source_.top + source_.height);
+    if (x1 <= x0 || y1 <= y0) {
+        return;
+    }
+    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(root, x0, y0, x1 - x0, y1 - y0);
+    if (!pixels) {
+        return;
+    }
     cr->rectangle(0, 0, destWidth_, destHeight_);
     cr->clip();
     cr->scale(static_cast<double>(destWidth_) / source_.width,
               static_cast<double>(destHeight_) / source_.height);
-    gdk_cairo_set_source_window(cr->cobj(), root, -source_.left, -source_.top);
+    gdk_cairo_set_source_pixbuf(cr->cobj(), pixels, x0 - source_.left, y0 - source_.top);
     cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_NEAREST);
-    cr->rectangle(-source_.left, -source_.top, gdk_window_get_width(root),
-                  gdk_window_get_height(root));
-    cr->fill();
+    cr->paint();
+    g_object_unref(pixels);
 }
 
 Cairo::RefPtr<Cairo::ImageSurface> frmMagnifier::ViewPicture() {

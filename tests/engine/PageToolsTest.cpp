@@ -10,6 +10,7 @@
 #include "browser/AppForms.h"
 #include "browser/frmWB.h"
 #include "core/CRegSettings.h"
+#include "core/WindowPlacement.h"
 #include "core/modMain.h"
 #include "kiosk/Timers.h"
 #include "tools/UrlCache.h"
@@ -72,6 +73,11 @@ class PageTools : public ::testing::Test {
         AppForms().magnifier = magnifier_.get();
         wb_ = std::make_unique<frmWB>(control_, Glib::wrap(control_.Widget()), state_.Dir().Path());
         AppForms().wb = wb_.get();
+        control_.DocumentComplete.connect([this](BrowserId, const std::string& url, bool top) {
+            if (top) {
+                completed_.push_back(url);
+            }
+        });
         wb_->Form_Load();
         wb_->show();
         ASSERT_TRUE(WaitFor([&] { return Shows(wb_->CurrentBrowserId(), "/start"); }));
@@ -88,15 +94,19 @@ class PageTools : public ::testing::Test {
         return control_.LocationURL(id) == server_.Url(path) &&
                control_.ReadyState(id) == ready::kComplete;
     }
+    // Loads a page into the current tab and waits until it is complete.
     bool Open(const std::string& path) {
         const BrowserId id = wb_->CurrentBrowserId();
+        completed_.clear();
         control_.Navigate(id, server_.Url(path));
-        return WaitFor([&] { return Shows(id, path); });
+        return WaitFor([&] {
+            return std::find(completed_.begin(), completed_.end(), server_.Url(path)) !=
+                   completed_.end();
+        });
     }
     // The Cookie header of a fresh request to the echo page.
     std::string CookieOfNextRequest() {
         const int before = echoes_;
-        control_.Refresh2(wb_->CurrentBrowserId(), 3);
         if (!Open("/echo") || !WaitFor([&] { return echoes_ > before; })) {
             return "(no request)";
         }
@@ -124,6 +134,7 @@ class PageTools : public ::testing::Test {
     std::unique_ptr<frmWB> wb_;
     std::string suffix_;
     std::string lastCookie_;
+    std::vector<std::string> completed_;
     int echoes_ = 0;
 };
 
@@ -181,9 +192,13 @@ TEST_F(PageTools, VisitedPagesAreListedUnderCacheOnlyAndOpenOnDoubleClick) {
         EXPECT_TRUE(CacheEntryMatches(line, "visited:")) << line;
     }
 
+    completed_.clear();
     cache_->List1_DblClick(green);
     EXPECT_FALSE(cache_->get_visible());
-    EXPECT_TRUE(WaitFor([&] { return Shows(wb_->CurrentBrowserId(), "/green"); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return std::find(completed_.begin(), completed_.end(), server_.Url("/green")) !=
+               completed_.end();
+    })) << "the visited page opens in the current tab";
 
     // A removed visit is gone from the next listing.
     wb_->items["mnuCacheCookie"]->activate();
@@ -238,21 +253,40 @@ TEST_F(PageTools, ThumbnailsShowEveryTabFromTheCurrentOneInItsColour) {
 }
 
 TEST_F(PageTools, MagnifierAtFourTimesShowsTheColourUnderThePointer) {
-    ASSERT_TRUE(Open("/blue"));
+    // The start page, in one solid red, fills the main window.
     wb_->items["mnuMagnifier"]->activate();
     ASSERT_TRUE(magnifier_->get_visible());
     ASSERT_TRUE(magnifier_->CanReadScreen()) << "the tests run on an X11 display";
     magnifier_->comZoom.set_active(2);
     ASSERT_EQ(magnifier_->Zoom(), 4);
     // The pointer over the page, well away from the magnifier's own window.
-    int mx = 0, my = 0, mw = 0, mh = 0;
-    magnifier_->get_window()->get_origin(mx, my);
-    mw = magnifier_->get_width();
-    mh = magnifier_->get_height();
+    ScreenRect view;
+    Glib::wrap(control_.Widget())->get_window()->get_origin(view.x, view.y);
+    Gtk::Widget* viewWidget = Glib::wrap(control_.Widget());
+    int vx = 0, vy = 0;
+    viewWidget->translate_coordinates(*wb_, 0, 0, vx, vy);
     int wx = 0, wy = 0;
     wb_->get_window()->get_origin(wx, wy);
-    const int px = mx + mw + 200 < wx + wb_->get_width() ? mx + mw + 150 : mx - 150;
-    const int py = wy + wb_->get_height() - 150 > my + mh ? wy + wb_->get_height() - 150 : my - 100;
+    view = {wx + vx, wy + vy, viewWidget->get_allocated_width(),
+            viewWidget->get_allocated_height()};
+    ScreenRect mag;
+    magnifier_->get_window()->get_origin(mag.x, mag.y);
+    mag.width = magnifier_->get_width();
+    mag.height = magnifier_->get_height();
+    int px = -1, py = -1;
+    for (auto [fx, fy] :
+         {std::pair{0.15, 0.2}, std::pair{0.85, 0.8}, std::pair{0.85, 0.2}, std::pair{0.15, 0.8}}) {
+        const int x = view.x + static_cast<int>(view.width * fx);
+        const int y = view.y + static_cast<int>(view.height * fy);
+        // Far enough from the magnifier that the copied rectangle holds none of it.
+        if (x < mag.x - 100 || x > mag.x + mag.width + 100 || y < mag.y - 100 ||
+            y > mag.y + mag.height + 100) {
+            px = x;
+            py = y;
+            break;
+        }
+    }
+    ASSERT_GE(px, 0) << "no place on the page away from the magnifier";
     ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) +
                            " >/dev/null 2>&1")
                               .c_str()),
@@ -262,7 +296,7 @@ TEST_F(PageTools, MagnifierAtFourTimesShowsTheColourUnderThePointer) {
         [&] {
             auto view = magnifier_->ViewPicture();
             centre = PixelAt(view, view->get_width() / 2, view->get_height() / 2);
-            return centre == 0x0000FF && PixelAt(view, 2, 2) == 0x0000FF;
+            return centre == 0xFF0000 && PixelAt(view, 2, 2) == 0xFF0000;
         },
         20000))
         << std::hex << centre << " at " << std::dec << px << "," << py;

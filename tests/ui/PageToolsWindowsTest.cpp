@@ -210,7 +210,8 @@ TEST_F(PageToolsUi, ThumbnailsStartWithTheCurrentTab) {
         EXPECT_TRUE(test::PumpUntil([&] {
             thumbs_->get_size(w, h);
             return w == wanted;
-        })) << "size item " << index << ": " << w << " wide, not " << wanted;
+        })) << "size item "
+            << index << ": " << w << " wide, not " << wanted;
     }
     EXPECT_EQ(thumbs_->Places()[0].tabIndex, 1) << "the old pictures stay until a repaint";
 
