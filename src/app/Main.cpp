@@ -34,6 +34,9 @@
 #include "popups/frmPopup.h"
 #include "popups/frmPopup2.h"
 #include "popups/frmPopupOptions.h"
+#include "tools/frmCacheCookies.h"
+#include "tools/frmMagnifier.h"
+#include "tools/frmThumbs.h"
 #include "winctl/MessageBox.h"
 #include "winctl/WindowManagement.h"
 
@@ -88,6 +91,8 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
     char** argv = args;
     // Declared in loading order, so that they go in the reverse order at the end.
     std::unique_ptr<Gtk::Main> kit;
+    std::unique_ptr<frmThumbs> thumbs;
+    std::unique_ptr<frmCacheCookies> cacheCookies;
     std::unique_ptr<frmPopUpBlocker> popUpBlocker;
     std::unique_ptr<frmFavorites> favorites;
     std::unique_ptr<frmEditFav> editFav;
@@ -103,6 +108,7 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
     std::unique_ptr<kwWB> dlManagerControl;
     std::unique_ptr<frmDlManager> dlManager;
     std::unique_ptr<frmHeaderView> headerView;
+    std::unique_ptr<frmMagnifier> magnifier;
     std::unique_ptr<frmChangePassword> changePassword;
     std::unique_ptr<frmReg> configuration;
     std::unique_ptr<frmLogin> login;
@@ -132,6 +138,12 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         // both copies of the site lists must exist before the main window: it hands the
         // options to its control and checks the first page against the block copy.
         AppFormsRegistry& forms = AppForms();
+        thumbs = std::make_unique<frmThumbs>();
+        thumbs->Form_Load();
+        forms.thumbs = thumbs.get();
+        cacheCookies = std::make_unique<frmCacheCookies>();
+        cacheCookies->Form_Load();
+        forms.cacheCookies = cacheCookies.get();
         popUpBlocker = std::make_unique<frmPopUpBlocker>();
         forms.popUpBlocker = popUpBlocker.get();
         // The favorites window holds the favorites; the main window's load reads the file
@@ -172,6 +184,8 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         forms.dlManager = dlManager.get();
         headerView = std::make_unique<frmHeaderView>();
         forms.headerView = headerView.get();
+        magnifier = std::make_unique<frmMagnifier>();
+        forms.magnifier = magnifier.get();
         winctl::SetMainWindow(wb.get(), &wb->Bands());
         // The lockdown acts on this session's display, with the kiosk window holding the
         // keyboard while the system keys are disabled.

@@ -14,6 +14,9 @@ class frmFavorites;
 class frmEditFav;
 class frmDlManager;
 class frmHeaderView;
+class frmThumbs;
+class frmCacheCookies;
+class frmMagnifier;
 
 // The program's windows that others reach by name, set by start-up as each is loaded
 // (null until then; window tests set the ones they need).
@@ -30,6 +33,9 @@ struct AppFormsRegistry {
     frmEditFav* editFav = nullptr;
     frmDlManager* dlManager = nullptr;
     frmHeaderView* headerView = nullptr;
+    frmThumbs* thumbs = nullptr;
+    frmCacheCookies* cacheCookies = nullptr;
+    frmMagnifier* magnifier = nullptr;
 };
 
 AppFormsRegistry& AppForms();

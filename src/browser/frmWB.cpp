@@ -31,6 +31,7 @@
 #include "popups/PopupCopy.h"
 #include "popups/frmPopUpBlocker.h"
 #include "popups/frmPopup.h"
+#include "tools/frmAbout.h"
 #include "popups/frmPopup2.h"
 #include "popups/frmPopupOptions.h"
 #include "winctl/MessageBox.h"
@@ -520,6 +521,8 @@ void frmWB::Form_Unload() {
     if (forms.popupOptions) {
         forms.popupOptions->Form_Unload();
     }
+    // Last in the order: the cache window, then the thumbnails.
+    UnloadToolWindows();
     images_.reset();
 }
 

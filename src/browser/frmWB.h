@@ -26,6 +26,8 @@
 
 namespace vz {
 
+class frmAbout;
+
 // The kiosk's one browser window: full screen, never closed by the visitor, with its five
 // bands (menu bar, main toolbar, address bar, quick links, tabs), the status bar and the
 // browser control that holds the browsers of all tabs.
@@ -175,6 +177,18 @@ class frmWB : public Gtk::Window, public QuickLinkBar {
 
     // ---- Page tools: cache and cookies, thumbnails, magnifier, about (frmWBTools.cpp) --
     void ConnectToolCommands();
+    // View → "Cache and cookies", "Thumbnails", Tools → "Magnifier", Help → "About".
+    void mnuCacheCookie_Click();
+    void mnuViewThumbs_Click();
+    void mnuMagnifier_Click();
+    void mnuWBHelpAbout_Click();
+    // The browser ids the tabs carry, in tab order.
+    std::vector<int> TabBrowserIds();
+    // The tool windows' part of the tear-down.
+    void UnloadToolWindows();
+    // The about box while it is open (made when opened, dropped when closed).
+    frmAbout* AboutBox() const { return aboutBox_.get(); }
+    std::unique_ptr<frmAbout> aboutBox_;
 
     // ---- State other windows and tests read ----------------------------------------
     BrowserControl& Control() { return control_; }

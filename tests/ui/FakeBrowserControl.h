@@ -31,6 +31,10 @@ class FakeBrowserControl : public BrowserControl {
     long nextDownloadId = 1;
     bool headerEvents = false;
     bool saveFails = false;  // SavePage answers false
+    // What the engine keeps, as the cache window sees it.
+    std::vector<StoredCookie> cookies;
+    std::vector<StoredSiteData> siteData;
+    std::vector<std::string> visited;  // newest first
 
     std::string LastCall() const { return calls.empty() ? std::string() : calls.back(); }
     void Clear() { calls.clear(); }
@@ -195,6 +199,26 @@ class FakeBrowserControl : public BrowserControl {
     void EnableHeaderEvents(bool on) override {
         headerEvents = on;
         calls.push_back(std::string("EnableHeaderEvents ") + (on ? "1" : "0"));
+    }
+
+    std::vector<StoredCookie> StoredCookies() override { return cookies; }
+    bool DeleteStoredCookie(const StoredCookie& cookie) override {
+        calls.push_back("DeleteStoredCookie " + cookie.domain + cookie.path + " " + cookie.name);
+        return std::erase_if(cookies, [&](const StoredCookie& c) {
+                   return c.domain == cookie.domain && c.path == cookie.path &&
+                          c.name == cookie.name;
+               }) > 0;
+    }
+    std::vector<StoredSiteData> StoredSiteDataList() override { return siteData; }
+    bool RemoveStoredSiteData(const std::string& domain) override {
+        calls.push_back("RemoveStoredSiteData " + domain);
+        return std::erase_if(siteData,
+                             [&](const StoredSiteData& d) { return d.domain == domain; }) > 0;
+    }
+    std::vector<std::string> VisitedPages() override { return visited; }
+    bool DeleteVisitedPage(const std::string& url) override {
+        calls.push_back("DeleteVisitedPage " + url);
+        return std::erase(visited, url) > 0;
     }
 
   private:

@@ -103,6 +103,19 @@ struct Picture {
     std::vector<std::uint8_t> pixels;
 };
 
+// A cookie the engine keeps, without its value.
+struct StoredCookie {
+    std::string domain;  // as the engine keeps it: a leading dot for a domain cookie
+    std::string path;
+    std::string name;
+};
+
+// Website data the engine keeps for one domain other than cookies (cached files, storage).
+struct StoredSiteData {
+    std::string domain;
+    std::string kinds;  // what is kept, in words: "disk cache, local storage"
+};
+
 // Ready states of a browser.
 namespace ready {
 inline constexpr int kUninitialized = 0;
@@ -195,6 +208,19 @@ class BrowserControl {
 
     // Header events (ProtocolHandler…) are raised only while switched on.
     virtual void EnableHeaderEvents(bool on) = 0;
+
+    // ---- What the engine keeps for the visitor (shared by every control) --------------
+    // Read and removed synchronously, with a timeout; a removal is in force for the next
+    // request when the call returns.
+    virtual std::vector<StoredCookie> StoredCookies() = 0;
+    // Removes every cookie with that domain, path and name; false when none was removed.
+    virtual bool DeleteStoredCookie(const StoredCookie& cookie) = 0;
+    virtual std::vector<StoredSiteData> StoredSiteDataList() = 0;
+    // Removes everything but cookies that the engine keeps for the domain.
+    virtual bool RemoveStoredSiteData(const std::string& domain) = 0;
+    // The top-level pages the kiosk has shown, newest first, and the removal of one.
+    virtual std::vector<std::string> VisitedPages() = 0;
+    virtual bool DeleteVisitedPage(const std::string& url) = 0;
 
     // ---- Events ----------------------------------------------------------------------
     // (id, url, topLevel, cancel): cancel = true refuses the navigation; the page does

@@ -94,6 +94,13 @@ class kwWB : public BrowserControl {
     bool CancelDownload(long downloadId) override;
     void EnableHeaderEvents(bool on) override;
 
+    std::vector<StoredCookie> StoredCookies() override;
+    bool DeleteStoredCookie(const StoredCookie& cookie) override;
+    std::vector<StoredSiteData> StoredSiteDataList() override;
+    bool RemoveStoredSiteData(const std::string& domain) override;
+    std::vector<std::string> VisitedPages() override;
+    bool DeleteVisitedPage(const std::string& url) override;
+
     // For the control's own implementation files only.
     struct Impl;
     Impl& Internals() const { return *impl_; }

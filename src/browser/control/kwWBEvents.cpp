@@ -311,6 +311,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
                 const char* uri = webkit_web_view_get_uri(view);
                 const bool https = uri && g_str_has_prefix(uri, "https:");
                 c.SetSecureLockIcon(b->id, secure && https && errors == 0 ? 6 : 0);
+                RecordVisitedPage(uri ? uri : "");
                 EmitCommandState(impl, b);
                 break;
             }

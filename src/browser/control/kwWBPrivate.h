@@ -164,6 +164,10 @@ const char* FindScript();        // kwWBFind.cpp: highlight and whole-word count
 // document's "Protocol" and the page properties show it.
 std::string ProtocolDisplayName(const std::string& url);
 
+// The kiosk's own history of visited pages (kwWBCache.cpp): every top-level page a
+// browser commits is recorded.
+void RecordVisitedPage(const std::string& uri);
+
 // Download plumbing (kwWBDownloads.cpp). kwWB.cpp calls this for every download the
 // shared web context starts (page downloads of any control, and StartDownload's); it
 // takes the ones that belong to this control: those of its views, and the one that
