@@ -73,7 +73,7 @@ struct DownloadRecord {
     BrowserId browser = 0;  // 0: started with StartDownload
     GObjectPtr<WebKitDownload> download;
     std::string url;
-    std::string folder;  // StartDownload's folder; empty for page downloads
+    std::string folder;       // StartDownload's folder; empty for page downloads
     std::string destination;  // the file the engine writes, once decided
     bool cancelRequested = false;
     bool failed = false;
@@ -173,5 +173,12 @@ void RecordVisitedPage(const std::string& uri);
 // takes the ones that belong to this control: those of its views, and the one that
 // StartDownload announced in pendingStart before asking the engine.
 void OnDownloadStarted(kwWB::Impl& impl, WebKitDownload* download);
+
+// Codes (kwWBCodes.cpp): the Windows virtual-key code of a GDK key value (0 for keys
+// without one), the HRESULT of a failed load that has no HTTP status, and the WinINet code
+// of the worst TLS problem.
+long VirtualKeyOf(guint keyval);
+long FailureCode(const GError* error);
+long TlsProblemCode(GTlsCertificateFlags flags);
 
 }  // namespace vz
