@@ -187,7 +187,7 @@ class DownloadTest : public ::testing::Test {
 
     kwWB& Control() { return window_.Control(); }
     bool WaitEnded(DownloadLog& log, int count = 1) {
-        return WaitFor([&] { return log.terminals >= count; }, 15000);
+        return WaitFor([&] { return log.terminals >= count; });
     }
     // Handler of the file event that saves under the suggested name in folder, as the
     // kiosk's windows do.

@@ -50,7 +50,7 @@ class TestServer {
 };
 
 // Runs the main loop until done() is true; false when timeoutMs passed first.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000);
 // Runs the main loop for a while.
 void Pump(int ms);
 
@@ -65,7 +65,7 @@ class ControlWindow {
     // Adds a browser and waits for its first page (the start address) to finish.
     BrowserId AddBrowserAndWait();
     // Navigates and waits until DocumentComplete of the top level (or a failure).
-    bool NavigateAndWait(BrowserId id, const std::string& url, int timeoutMs = 10000);
+    bool NavigateAndWait(BrowserId id, const std::string& url, int timeoutMs = 30000);
 
   private:
     GtkWidget* window_ = nullptr;

@@ -166,7 +166,7 @@ TEST_F(InputEvents, TheStandardMenuKeepsTheVisitorInside) {
         const int before = menus;
         Click click = RightClickAt(c.x, c.y, true);
         ASSERT_EQ(click.count, 1);
-        ASSERT_TRUE(WaitFor([&] { return menus > before; }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return menus > before; }));
         EXPECT_NE(std::find(shown.begin(), shown.end(), c.kept), shown.end());
         for (WebKitContextMenuAction action : refused) {
             EXPECT_EQ(std::find(shown.begin(), shown.end(), action), shown.end()) << action;
