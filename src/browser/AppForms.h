@@ -14,6 +14,8 @@ class frmFavorites;
 class frmEditFav;
 class frmDlManager;
 class frmHeaderView;
+class frmFindText;
+class frmDocInfo;
 
 // The program's windows that others reach by name, set by start-up as each is loaded
 // (null until then; window tests set the ones they need).
@@ -30,6 +32,8 @@ struct AppFormsRegistry {
     frmEditFav* editFav = nullptr;
     frmDlManager* dlManager = nullptr;
     frmHeaderView* headerView = nullptr;
+    frmFindText* findText = nullptr;
+    frmDocInfo* docInfo = nullptr;
 };
 
 AppFormsRegistry& AppForms();

@@ -33,6 +33,8 @@
 #include "popups/frmPopup.h"
 #include "popups/frmPopup2.h"
 #include "popups/frmPopupOptions.h"
+#include "tools/frmDocInfo.h"
+#include "tools/frmFindText.h"
 #include "winctl/MessageBox.h"
 #include "winctl/WindowManagement.h"
 
@@ -551,6 +553,9 @@ void frmWB::Form_Unload() {
     if (forms.favorites) {
         forms.favorites->Form_Unload();
     }
+    if (forms.docInfo) {
+        forms.docInfo->Form_Unload();
+    }
     if (forms.popUpBlocker) {
         forms.popUpBlocker->hide();
     }
@@ -562,6 +567,9 @@ void frmWB::Form_Unload() {
     }
     if (forms.popupOptions) {
         forms.popupOptions->Form_Unload();
+    }
+    if (forms.findText) {
+        forms.findText->Form_Unload();
     }
     images_.reset();
 }
