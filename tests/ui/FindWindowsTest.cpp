@@ -14,6 +14,7 @@
 #include "FakeBrowserControl.h"
 #include "ModalDriver.h"
 #include "ProgramState.h"
+#include "TempDir.h"
 #include "UiTestSupport.h"
 #include "browser/AppForms.h"
 #include "browser/PageHandlers.h"
@@ -61,6 +62,8 @@ class FindWindows : public ::testing::Test {
         winctl::ResetDialogSeams();
         options_ = std::make_unique<frmOptions>(Paths().options, Paths().appFolder);
         options_->Form_Load();
+        // Saved reports go to a download folder of the test's own.
+        options_->Model().Find("txtDownloadDir", -1)->text = (outer_ / "downloads").string();
         AppForms().options = options_.get();
         docInfo_ = std::make_unique<frmDocInfo>();
         docInfo_->Form_Load();
@@ -106,6 +109,7 @@ class FindWindows : public ::testing::Test {
     std::string KeywordFile() { return ReadBytes(Paths().findKeywords); }
 
     test::ScopedProgramState state_;
+    test::TempDir outer_;
     MatchingControl fake_;
     std::unique_ptr<frmOptions> options_;
     std::unique_ptr<frmDocInfo> docInfo_;
@@ -419,7 +423,7 @@ TEST_F(FindWindows, SavingTheReport) {
     const std::string title(40, 'T');
     fake_.browsers[1].document = ReportPage(title);
     const std::string folder = DownloadFolder();
-    ASSERT_FALSE(folder.empty());
+    ASSERT_EQ(folder, (outer_ / "downloads").string());
     ASSERT_TRUE(docInfo_->SetDocumentObject(fake_, 1));
     docInfo_->comboInfo.set_active(3);
     winctl::QueueSaveFileDialogAnswer("report");
