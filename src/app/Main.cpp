@@ -35,6 +35,8 @@
 #include "popups/frmPopup2.h"
 #include "popups/frmPopupOptions.h"
 #include "tools/frmCacheCookies.h"
+#include "tools/frmDocInfo.h"
+#include "tools/frmFindText.h"
 #include "tools/frmMagnifier.h"
 #include "tools/frmThumbs.h"
 #include "winctl/MessageBox.h"
@@ -97,6 +99,7 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
     std::unique_ptr<frmFavorites> favorites;
     std::unique_ptr<frmEditFav> editFav;
     std::unique_ptr<frmOptions> options;
+    std::unique_ptr<frmDocInfo> docInfo;
     std::unique_ptr<frmPopupOptions> popupOptions;
     std::unique_ptr<frmBlockOptions> blockOptions;
     std::unique_ptr<kwWB> popupControl;
@@ -105,6 +108,7 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
     std::unique_ptr<frmPopup2> sandbox;
     std::unique_ptr<kwWB> control;
     std::unique_ptr<frmWB> wb;
+    std::unique_ptr<frmFindText> findText;
     std::unique_ptr<kwWB> dlManagerControl;
     std::unique_ptr<frmDlManager> dlManager;
     std::unique_ptr<frmHeaderView> headerView;
@@ -157,6 +161,9 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         options = std::make_unique<frmOptions>(Paths().options, Paths().appFolder);
         options->Form_Load();
         forms.options = options.get();
+        docInfo = std::make_unique<frmDocInfo>();
+        docInfo->Form_Load();
+        forms.docInfo = docInfo.get();
         popupOptions = std::make_unique<frmPopupOptions>();
         popupOptions->Form_Load();
         forms.popupOptions = popupOptions.get();
@@ -196,6 +203,11 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         login = std::make_unique<frmLogin>(*changePassword, *configuration);
         forms.login = login.get();
         wb->Form_Load();
+        // The find window comes last: it fills every keyword box, the favorites window's
+        // and the document window's included, from the keyword file.
+        findText = std::make_unique<frmFindText>(*wb);
+        findText->Form_Load();
+        forms.findText = findText.get();
         wb->show();
         // A damaged settings file is reported once the kiosk is on screen: the kiosk runs
         // from the last good copy (or the built-in settings) and saves nothing, and it

@@ -17,6 +17,8 @@ class frmHeaderView;
 class frmThumbs;
 class frmCacheCookies;
 class frmMagnifier;
+class frmFindText;
+class frmDocInfo;
 
 // The program's windows that others reach by name, set by start-up as each is loaded
 // (null until then; window tests set the ones they need).
@@ -36,6 +38,8 @@ struct AppFormsRegistry {
     frmThumbs* thumbs = nullptr;
     frmCacheCookies* cacheCookies = nullptr;
     frmMagnifier* magnifier = nullptr;
+    frmFindText* findText = nullptr;
+    frmDocInfo* docInfo = nullptr;
 };
 
 AppFormsRegistry& AppForms();

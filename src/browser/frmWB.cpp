@@ -31,9 +31,11 @@
 #include "popups/PopupCopy.h"
 #include "popups/frmPopUpBlocker.h"
 #include "popups/frmPopup.h"
-#include "tools/frmAbout.h"
 #include "popups/frmPopup2.h"
 #include "popups/frmPopupOptions.h"
+#include "tools/frmAbout.h"
+#include "tools/frmDocInfo.h"
+#include "tools/frmFindText.h"
 #include "winctl/MessageBox.h"
 #include "winctl/WindowManagement.h"
 
@@ -250,8 +252,7 @@ void frmWB::BuildMenus() {
         // The band follows the check mark, however the mark changes: a click, the
         // keyboard, or the program.
         item->signal_toggled().connect([this, i, item] {
-            bands_[static_cast<std::size_t>(kBandOfToolbarItem[i])].set_visible(
-                item->get_active());
+            bands_[static_cast<std::size_t>(kBandOfToolbarItem[i])].set_visible(item->get_active());
         });
     }
     AddSeparator(mnuView);
@@ -509,6 +510,9 @@ void frmWB::Form_Unload() {
     if (forms.favorites) {
         forms.favorites->Form_Unload();
     }
+    if (forms.docInfo) {
+        forms.docInfo->Form_Unload();
+    }
     if (forms.popUpBlocker) {
         forms.popUpBlocker->hide();
     }
@@ -520,6 +524,9 @@ void frmWB::Form_Unload() {
     }
     if (forms.popupOptions) {
         forms.popupOptions->Form_Unload();
+    }
+    if (forms.findText) {
+        forms.findText->Form_Unload();
     }
     // Last in the order: the cache window, then the thumbnails.
     UnloadToolWindows();
