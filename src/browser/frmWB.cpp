@@ -289,10 +289,9 @@ void frmWB::BuildMenus() {
     items["mnuPopupOptions"]->signal_activate().connect([this] { mnuPopupOptions_Click(); });
     items["mnuOptions"]->signal_activate().connect([this] { mnuOptions_Click(); });
 
-    // The page commands, the find and document windows and the page tools connect their
-    // items in files of their own.
+    // The page commands (which reach the find and document windows) and the page tools
+    // connect their items in files of their own.
     ConnectPageCommands();
-    ConnectFindCommands();
     ConnectToolCommands();
 
     for (Gtk::Menu* m : {&mnuFile, &mnuNew, &mnuOpen, &mnuEdit, &mnuView, &mnuToolbarState,

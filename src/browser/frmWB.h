@@ -170,7 +170,6 @@ class frmWB : public Gtk::Window, public QuickLinkBar {
     int ctxKind = 4;
 
     // ---- Find text and document information (frmWBFind.cpp) ---------------------------
-    void ConnectFindCommands();
     // Shows the find window, modeless, owned by the main window.
     void ShowFindText();
     void DisplayActiveDocInfo();

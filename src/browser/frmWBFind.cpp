@@ -11,11 +11,6 @@ namespace {
 constexpr const char* kForm = "frmWB";
 }  // namespace
 
-// Edit > Find, Ctrl+F and View > Document Properties reach the two windows through
-// ShowFindText and DisplayActiveDocInfo, which the page commands connect; nothing else of
-// the main window leads to them.
-void frmWB::ConnectFindCommands() {}
-
 void frmWB::ShowFindText() {
     FormGuard(kForm, "mnuEditAction_Click", [&] {
         if (frmFindText* find = AppForms().findText) {
