@@ -24,17 +24,6 @@ constexpr const char* kForm = "frmFavorites";
 
 // ---- Keyword box ---------------------------------------------------------------------
 
-void frmFavorites::KeywordBox::SetKeywords(const std::vector<std::string>& keywords) {
-    combo_.remove_all();
-    for (const std::string& keyword : keywords) {
-        combo_.append(keyword);
-    }
-}
-
-void frmFavorites::KeywordBox::AddKeyword(const std::string& keyword) {
-    combo_.append(keyword);
-}
-
 // ---- Construction --------------------------------------------------------------------
 
 frmFavorites::frmFavorites() {

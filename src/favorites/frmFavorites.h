@@ -19,7 +19,7 @@
 
 #include "favorites/FavTreeView.h"
 #include "favorites/FavoritesStore.h"
-#include "tools/FindKeywords.h"
+#include "winctl/KeywordComboBox.h"
 
 namespace vz {
 
@@ -123,16 +123,6 @@ class frmFavorites : public Gtk::Window {
     Gtk::MenuItem mnuDropCancel{"Cancel Drag and Drop", false};
 
   private:
-    class KeywordBox : public FindKeywordBox {
-      public:
-        explicit KeywordBox(Gtk::ComboBoxText& combo) : combo_(combo) {}
-        void SetKeywords(const std::vector<std::string>& keywords) override;
-        void AddKeyword(const std::string& keyword) override;
-
-      private:
-        Gtk::ComboBoxText& combo_;
-    };
-
     void BuildLayout();
     void BuildMenus();
     void ConnectTree();
@@ -170,7 +160,7 @@ class frmFavorites : public Gtk::Window {
     FavTreeMirror mirror_{store_, columns_};
     std::unique_ptr<FavNodeImages> images_;
     Gtk::CellRendererToggle* checkCell_ = nullptr;
-    KeywordBox keywordBox_{txtFind};
+    winctl::KeywordComboBox keywordBox_{txtFind};
     QuickLinkBar* quickLinks_ = nullptr;
     frmEditFav* editDialog_ = nullptr;
     std::unique_ptr<frmEditFav> ownEditDialog_;

@@ -25,17 +25,6 @@ constexpr const char* kCaption = "Document Information";
 constexpr std::size_t kUndoDepth = 50;
 }  // namespace
 
-void frmDocInfo::KeywordBox::SetKeywords(const std::vector<std::string>& keywords) {
-    combo_.remove_all();
-    for (const std::string& keyword : keywords) {
-        combo_.append(keyword);
-    }
-}
-
-void frmDocInfo::KeywordBox::AddKeyword(const std::string& keyword) {
-    combo_.append(keyword);
-}
-
 frmDocInfo::frmDocInfo() {
     set_title(kCaption);
     set_default_size(760, 560);

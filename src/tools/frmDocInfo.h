@@ -16,7 +16,7 @@
 
 #include "browser/control/BrowserControl.h"
 #include "tools/DocInfoReport.h"
-#include "tools/FindKeywords.h"
+#include "winctl/KeywordComboBox.h"
 
 namespace vz {
 
@@ -79,16 +79,6 @@ class frmDocInfo : public Gtk::Window {
     std::map<int, Gtk::MenuItem*> reportItems;
 
   private:
-    class KeywordBox : public FindKeywordBox {
-      public:
-        explicit KeywordBox(Gtk::ComboBoxText& combo) : combo_(combo) {}
-        void SetKeywords(const std::vector<std::string>& keywords) override;
-        void AddKeyword(const std::string& keyword) override;
-
-      private:
-        Gtk::ComboBoxText& combo_;
-    };
-
     void BuildLayout();
     void BuildReportMenu();
     // Puts text into the view as the program's own change: nothing to undo.
@@ -99,7 +89,7 @@ class frmDocInfo : public Gtk::Window {
 
     DocInfoReports reports_;
     ReportFindState find_;
-    KeywordBox keywordBox_{txtFind};
+    winctl::KeywordComboBox keywordBox_{txtFind};
     // Earlier and later texts of the view, for Undo and Redo of the reader's edits.
     std::vector<std::string> undo_;
     std::vector<std::string> redo_;

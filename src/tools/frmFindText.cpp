@@ -19,17 +19,6 @@ constexpr const char* kForm = "frmFindText";
 constexpr const char* kCaption = "Find";
 }  // namespace
 
-void frmFindText::KeywordBox::SetKeywords(const std::vector<std::string>& keywords) {
-    combo_.remove_all();
-    for (const std::string& keyword : keywords) {
-        combo_.append(keyword);
-    }
-}
-
-void frmFindText::KeywordBox::AddKeyword(const std::string& keyword) {
-    combo_.append(keyword);
-}
-
 frmFindText::frmFindText(frmWB& wb) : wb_(wb) {
     set_title(kCaption);
     set_resizable(false);

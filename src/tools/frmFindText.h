@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/FindKeywords.h"
 #include "tools/FindText.h"
+#include "winctl/KeywordComboBox.h"
 
 namespace vz {
 
@@ -69,16 +69,6 @@ class frmFindText : public Gtk::Window {
     Gtk::ListBox listResult;
 
   private:
-    class KeywordBox : public FindKeywordBox {
-      public:
-        explicit KeywordBox(Gtk::ComboBoxText& combo) : combo_(combo) {}
-        void SetKeywords(const std::vector<std::string>& keywords) override;
-        void AddKeyword(const std::string& keyword) override;
-
-      private:
-        Gtk::ComboBoxText& combo_;
-    };
-
     void BuildLayout();
     int ShowBox(const std::string& text, int flags);
     void ClearResults();
@@ -86,7 +76,7 @@ class frmFindText : public Gtk::Window {
     void RemoveResultLine(int index);
 
     frmWB& wb_;
-    KeywordBox keywordBox_{txtFind};
+    winctl::KeywordComboBox keywordBox_{txtFind};
     std::vector<FindResultLine> lines_;
     bool loaded_ = false;
     bool unloaded_ = false;
