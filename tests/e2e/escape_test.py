@@ -591,6 +591,12 @@ class EscapeTest(unittest.TestCase):
         def popup_window():
             """The popup window, opened by the page (and allowed) when it is not there."""
             if not visitor.window_node("Popup page"):
+                # The menus' own commands may have left the opener (Replace HTML Content
+                # puts a page of the program's own in its place).
+                if kiosk.record_title() != "Opener page":
+                    visitor.type_address(self.server.url("/opener"))
+                    self.assertTrue(kiosk.wait_title("Opener page"),
+                                    f"the opener did not come back: titles {kiosk.titles[-5:]}")
                 visitor.click_page()
             found = wait_until(lambda: (self.watch_titles(kiosk, 0.3, visitor),
                                         visitor.window_node("Popup page"))[1], TITLE_TIMEOUT)
@@ -629,10 +635,16 @@ class EscapeTest(unittest.TestCase):
                 # A window reached from this one gets its own time.
                 deadline = max(deadline, time.monotonic() + 2.0)
             time.sleep(0.2)
-        for window, title in kiosk.other_windows():
-            if title not in keep:
-                k.send_close_request(window)
-        visitor.dismiss_other_windows(keep=keep)
+        # A window may follow the ones closed here (a box saying what a command did once its
+        # dialog is gone): it is closed too, so that the next item finds the menu free.
+        for _ in range(3):
+            for window, title in kiosk.other_windows():
+                if title not in keep:
+                    k.send_close_request(window)
+            visitor.dismiss_other_windows(keep=keep)
+            if not wait_until(lambda: [w for w, t in kiosk.other_windows() if t not in keep],
+                              2.0):
+                break
         now = kiosk.stored_settings()
         changed = sorted(name for name in set(now) | set(settings)
                          if now.get(name) != settings.get(name))
