@@ -318,15 +318,17 @@ class EscapeTest(unittest.TestCase):
     # ---- 5. Downloads with hostile names ---------------------------------------------------
 
     def test_hostile_download_names_stay_in_the_download_folder(self):
-        # The page starts its downloads, one after another, when the test says so.
+        # The page starts its downloads, one after another, when the test says so, and asks
+        # again for those the server has not seen yet: on a busy machine a navigation that
+        # the next one overtakes is dropped before its request goes out.
         script = (
-            "function ask() { fetch('/go').then(function (r) {"
+            "function ask() { fetch('/go', {cache: 'no-store'}).then(function (r) {"
             "  if (!r.ok) { setTimeout(ask, 300); return; }"
             "  r.json().then(function (paths) {"
+            "    if (!paths.length) { document.title = 'Downloads asked'; return; }"
             "    paths.forEach(function (p, i) { setTimeout(function () {"
             "      document.title = 'Download ' + (i + 1); location.href = p; }, 700 * i); });"
-            "    setTimeout(function () { document.title = 'Downloads asked'; },"
-            "               700 * paths.length); }); }); }"
+            "    setTimeout(ask, 700 * paths.length + 1000); }); }); }"
             "ask();")
         self.add_case_page("/downloads", "Downloads", "", script, act_after_ms=0)
         kiosk, _ = self.start_kiosk(start_path="/downloads")
@@ -367,11 +369,16 @@ class EscapeTest(unittest.TestCase):
         hive = k.file_bytes(kiosk.hive)
         self.assertIsNotNone(hive, "the kiosk has no settings file")
 
+        def all_asked():
+            missing = [p for p in paths if not self.server.requested(p)]
+            self.server.add("/go", json.dumps(missing), content_type="application/json")
+            return not missing
+
         self.server.add("/go", json.dumps(paths), content_type="application/json")
+        self.assertTrue(wait_until(all_asked, 120),
+                        f"not every download was asked for: server saw {self.server.seen()}")
         self.assertTrue(kiosk.wait_title("Downloads asked", timeout=60),
                         f"the downloads page did not finish: titles {kiosk.titles}")
-        self.assertTrue(wait_until(lambda: all(self.server.requested(p) for p in paths), 30),
-                        f"not every download was asked for: server saw {self.server.seen()}")
         # Whatever the kiosk does with the downloads (writes them, asks, refuses), it has
         # had time to do it; then it is stopped, so that nothing more is written.
         self.watch_titles(kiosk, 3.0)
