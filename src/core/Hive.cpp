@@ -659,6 +659,40 @@ bool Hive::SetValue(std::string_view key, std::string_view name, std::uint32_t t
     });
 }
 
+bool Hive::SetValues(std::string_view key, const std::vector<RegValue>& values) {
+    auto norm = NormalizeKey(key);
+    if (!norm || KeyLimitProblem(*norm)) {
+        return false;
+    }
+    for (const RegValue& value : values) {
+        if (ValueNameLimitProblem(value.name)) {
+            return false;
+        }
+    }
+    return Write([&](sqlite3* db) {
+        const std::optional<std::string> storedKey = EnsureKeyLocked(db, *norm);
+        if (!storedKey) {
+            return false;
+        }
+        Statement st(
+            db,
+            "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
+            "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
+            sqlError_);
+        for (const RegValue& value : values) {
+            st.Reset();
+            st.Bind(1, *storedKey)
+                .Bind(2, value.name)
+                .Bind(3, static_cast<std::int64_t>(value.type))
+                .Bind(4, value.data);
+            if (st.Step() != SQLITE_DONE) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
 bool Hive::DeleteValue(std::string_view key, std::string_view name) {
     auto norm = NormalizeKey(key);
     if (!norm) {

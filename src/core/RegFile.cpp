@@ -351,7 +351,7 @@ constexpr std::string_view kAccessError = "Error accessing the registry.";
 constexpr std::string_view kNothingImported = "Nothing was imported.";
 
 // Applies the changes in one transaction. On any refused write nothing stays applied.
-std::optional<std::string> ApplyChanges(Hive& hive, const std::vector<RegChange>& changes) {
+std::optional<std::string> ApplyChanges(Hive& hive, std::vector<RegChange>& changes) {
     if (changes.empty()) {
         return std::nullopt;
     }
@@ -360,7 +360,8 @@ std::optional<std::string> ApplyChanges(Hive& hive, const std::vector<RegChange>
         return std::string(kAccessError);
     }
     const std::string* key = nullptr;
-    for (const RegChange& change : changes) {
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        RegChange& change = changes[i];
         bool ok = true;
         switch (change.kind) {
             case RegChange::Kind::CreateKey:
@@ -372,9 +373,18 @@ std::optional<std::string> ApplyChanges(Hive& hive, const std::vector<RegChange>
                 ok = !hive.KeyExists(change.key) || hive.DeleteTree(change.key);
                 key = nullptr;
                 break;
-            case RegChange::Kind::SetValue:
-                ok = key && hive.SetValue(*key, change.name, change.type, change.data);
+            case RegChange::Kind::SetValue: {
+                // The values that follow one key line are written together: a key of a
+                // thousand values is one write, not a thousand.
+                std::vector<RegValue> values;
+                for (; i < changes.size() && changes[i].kind == RegChange::Kind::SetValue; ++i) {
+                    values.push_back(
+                        {std::move(changes[i].name), changes[i].type, std::move(changes[i].data)});
+                }
+                --i;
+                ok = key && hive.SetValues(*key, values);
                 break;
+            }
             case RegChange::Kind::DeleteValue:
                 ok = key &&
                      (!hive.QueryValue(*key, change.name) || hive.DeleteValue(*key, change.name));
