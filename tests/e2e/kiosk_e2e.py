@@ -310,6 +310,8 @@ class Kiosk:
         os.makedirs(self.app)
         os.makedirs(self.home)
         self.accessible = accessible
+        # Options the kiosk is started with, after --app-dir.
+        self.options = []
         self.process = None
         self.main_window = None
         self.titles = []
@@ -364,7 +366,8 @@ class Kiosk:
         self._log = open(os.path.join(self.root, f"kiosk-{self._runs}.log"), "wb")
         self.main_window = None
         self.titles = []
-        self.process = subprocess.Popen([BINARY, "--app-dir", self.app], env=self.env(),
+        self.process = subprocess.Popen([BINARY, "--app-dir", self.app, *self.options],
+                                        env=self.env(),
                                         stdin=subprocess.DEVNULL, stdout=self._log,
                                         stderr=subprocess.STDOUT)
 
