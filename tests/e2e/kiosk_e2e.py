@@ -310,8 +310,9 @@ class Kiosk:
         os.makedirs(self.app)
         os.makedirs(self.home)
         self.accessible = accessible
-        # Options the kiosk is started with, after --app-dir.
-        self.options = []
+        # Options the kiosk is started with, after --app-dir. A managed folder that does not
+        # exist keeps the machine's own managed settings out of the tests.
+        self.options = ["--managed-dir", os.path.join(self.root, "managed")]
         self.process = None
         self.main_window = None
         self.titles = []
