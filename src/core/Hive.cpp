@@ -340,7 +340,7 @@ void Hive::RenewLastGoodCopy() {
         if (rc != SQLITE_OK) {
             return;
         }
-        sqlite3_busy_timeout(snapshot.get(), 5000);
+        sqlite3_busy_timeout(snapshot.get(), kHiveBusyTimeoutMs);
         snapshotDb_ = std::move(snapshot);
     }
     // A failed copy leaves the previous one, one write behind; the next write tries again.
