@@ -173,15 +173,20 @@ class RecordingReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-                seconds[run.run_name.function_name + "/" + run.run_name.args].push_back(
-                    run.real_accumulated_time / static_cast<double>(run.iterations));
+                const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+                const auto iterations = static_cast<double>(run.iterations);
+                seconds[name].push_back(run.real_accumulated_time / iterations);
+                cpuSeconds[name].push_back(run.cpu_accumulated_time / iterations);
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    // The median CPU time: the code runs on one thread, and CPU time is what it costs that
+    // thread. On a shared machine the wall time also counts the time spent waiting for a
+    // core, which says more about the machine than about the code.
     double Median(const std::string& name) const {
-        const auto found = seconds.find(name);
-        if (found == seconds.end() || found->second.empty()) {
+        const auto found = cpuSeconds.find(name);
+        if (found == cpuSeconds.end() || found->second.empty()) {
             return -1;
         }
         std::vector<double> values = found->second;
@@ -189,6 +194,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
         return values[values.size() / 2];
     }
     std::map<std::string, std::vector<double>> seconds;
+    std::map<std::string, std::vector<double>> cpuSeconds;
 };
 
 void PrintGoal(const char* what, double value, const char* unit, bool held) {
@@ -210,9 +216,18 @@ void PrintLoadMemory() {
     const auto ms = [](auto a, auto b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
+    // The two parts of the load: reading the lines, and indexing them.
+    std::vector<std::string> lines;
+    const auto readStart = std::chrono::steady_clock::now();
+    vz::LoadListBoxFromFile(lines, file, false);
+    const auto read = std::chrono::steady_clock::now();
+    const vz::SiteList indexed(std::move(lines));
+    const auto index = std::chrono::steady_clock::now();
     std::printf("\nLoading disallowed.txt of 100,000 lines, one run:\n");
     std::printf("  read + index        %8.1f ms  %6.1f MB\n", ms(start, loaded),
                 static_cast<double>(afterLoad - before) / 1e6);
+    std::printf("  of which reading   %8.1f ms, indexing %.1f ms\n", ms(readStart, read),
+                ms(read, index));
     std::printf("  automaton build     %8.1f ms  %6.1f MB  (%zu states; worker thread)\n",
                 ms(loaded, built), static_cast<double>(afterBuild - afterLoad) / 1e6,
                 matcher.StateCount());
@@ -229,7 +244,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const auto median = [&](const std::string& name) { return reporter.Median(name); };
-    std::printf("\nMedians and goals:\n");
+    std::printf("\nMedians of the CPU time per call, and the goals:\n");
     const double keyword = median("BM_KeywordTestAutomaton/100000");
     const double keywordWalk = median("BM_KeywordTestWalk/100000");
     const double lookup = median("BM_PopupLookupIndex/100000");
@@ -267,7 +282,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (reporter.seconds.count("BM_LoadList/100000")) {
+    if (reporter.cpuSeconds.count("BM_LoadList/100000")) {
         PrintLoadMemory();
     }
     benchmark::Shutdown();

@@ -41,7 +41,7 @@ KeywordMatcher::KeywordMatcher(const std::vector<std::string>& keywords) {
     LinkFallbacks();
 }
 
-void KeywordMatcher::BuildTrie(std::vector<std::string_view>& keys) {
+void KeywordMatcher::BuildTrie(const std::vector<std::string_view>& keys) {
     if (keys.size() >= kMatchBit) {
         throw std::length_error("too many keywords");
     }

@@ -32,7 +32,7 @@ class KeywordMatcher {
   private:
     // The state reached from state on byte, or 0 (the root, which is nobody's child).
     std::uint32_t Child(std::uint32_t state, unsigned char byte) const;
-    void BuildTrie(std::vector<std::string_view>& keys);
+    void BuildTrie(const std::vector<std::string_view>& keys);
     void LinkFallbacks();
 
     // States are numbered breadth first, so the children of a state are consecutive and

@@ -577,6 +577,10 @@ std::vector<std::string> frmPopupOptions::Entries(bool right) {
     return entries;
 }
 
+std::size_t frmPopupOptions::RowsHeld() const {
+    return Store(false)->children().size() + Store(true)->children().size();
+}
+
 void frmPopupOptions::SetMode(int index) {
     if (index >= 0 && index < ModeCount()) {
         optPopupAction[static_cast<std::size_t>(index)].set_active(true);

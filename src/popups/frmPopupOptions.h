@@ -68,6 +68,8 @@ class frmPopupOptions : public Gtk::Dialog {
     std::vector<int> SelectedEntries(bool right) const;
     // The entries the list shows (filling the views first, as showing the window does).
     std::vector<std::string> Entries(bool right);
+    // The rows both views hold: none while the window is hidden.
+    std::size_t RowsHeld() const;
     // Selects the option button of the index, as a click does.
     void SetMode(int index);
     int Mode() const;
