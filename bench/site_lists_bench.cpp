@@ -138,12 +138,13 @@ const std::string& DisallowedFile(long count) {
     return path;
 }
 
-// What the start-up does with "disallowed.txt" for one copy: read it into a list with its
-// index. The popup copy stops there.
+// What the start-up does with "disallowed.txt" for the popup copy: read it into a list and
+// index it. The block copy only reads it, and builds its automaton on a worker thread.
 void BM_LoadList(benchmark::State& state) {
     const std::string& file = DisallowedFile(state.range(0));
     for (auto _ : state) {
         vz::SiteLists lists = vz::LoadSiteLists({"", file});
+        lists.disallowed.PrepareLookup();
         benchmark::DoNotOptimize(lists.disallowed.size());
         state.PauseTiming();
         lists = {};
@@ -201,35 +202,32 @@ void PrintGoal(const char* what, double value, const char* unit, bool held) {
     std::printf("%-66s %10.3f %-3s %s\n", what, value, unit, held ? "ok" : "MISSED");
 }
 
-// The bytes the allocator hands out for one loaded list, with and without its automaton.
-void PrintLoadMemory() {
+// Time and the bytes the allocator hands out for each step of loading one list: reading
+// it (both copies), indexing it (the popup copy), building its automaton (the block copy,
+// on a worker thread).
+void PrintLoadSteps() {
     const std::string& file = DisallowedFile(100000);
     malloc_trim(0);
-    const std::size_t before = mallinfo2().uordblks;
-    const auto start = std::chrono::steady_clock::now();
-    vz::SiteLists lists = vz::LoadSiteLists({"", file});
-    const auto loaded = std::chrono::steady_clock::now();
-    const std::size_t afterLoad = mallinfo2().uordblks;
-    vz::KeywordMatcher matcher(lists.disallowed.Entries());
-    const auto built = std::chrono::steady_clock::now();
-    const std::size_t afterBuild = mallinfo2().uordblks;
-    const auto ms = [](auto a, auto b) {
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
-    // The two parts of the load: reading the lines, and indexing them.
-    std::vector<std::string> lines;
-    const auto readStart = std::chrono::steady_clock::now();
-    vz::LoadListBoxFromFile(lines, file, false);
-    const auto read = std::chrono::steady_clock::now();
-    const vz::SiteList indexed(std::move(lines));
-    const auto index = std::chrono::steady_clock::now();
-    std::printf("\nLoading disallowed.txt of 100,000 lines, one run:\n");
-    std::printf("  read + index        %8.1f ms  %6.1f MB\n", ms(start, loaded),
-                static_cast<double>(afterLoad - before) / 1e6);
-    std::printf("  of which reading   %8.1f ms, indexing %.1f ms\n", ms(readStart, read),
-                ms(read, index));
-    std::printf("  automaton build     %8.1f ms  %6.1f MB  (%zu states; worker thread)\n",
-                ms(loaded, built), static_cast<double>(afterBuild - afterLoad) / 1e6,
+    const auto mb = [](std::size_t a, std::size_t b) { return static_cast<double>(b - a) / 1e6; };
+    const std::size_t m0 = mallinfo2().uordblks;
+    const auto t0 = Clock::now();
+    vz::SiteLists lists = vz::LoadSiteLists({"", file});
+    const auto t1 = Clock::now();
+    const std::size_t m1 = mallinfo2().uordblks;
+    lists.disallowed.PrepareLookup();
+    const auto t2 = Clock::now();
+    const std::size_t m2 = mallinfo2().uordblks;
+    const vz::KeywordMatcher matcher(lists.disallowed.Entries());
+    const auto t3 = Clock::now();
+    const std::size_t m3 = mallinfo2().uordblks;
+    std::printf("\nLoading disallowed.txt of 100,000 lines, one run (wall time):\n");
+    std::printf("  read into a list     %8.1f ms  %6.1f MB\n", ms(t0, t1), mb(m0, m1));
+    std::printf("  popup lookup index   %8.1f ms  %6.1f MB\n", ms(t1, t2), mb(m1, m2));
+    std::printf("  keyword automaton    %8.1f ms  %6.1f MB  (%zu states)\n", ms(t2, t3), mb(m2, m3),
                 matcher.StateCount());
 }
 
@@ -283,7 +281,7 @@ int main(int argc, char** argv) {
         }
     }
     if (reporter.cpuSeconds.count("BM_LoadList/100000")) {
-        PrintLoadMemory();
+        PrintLoadSteps();
     }
     benchmark::Shutdown();
     fs::remove_all(BenchFolder());

@@ -60,18 +60,18 @@ std::uint64_t SiteList::NextStamp() {
 SiteList::SiteList() : stamp_(NextStamp()) {}
 
 SiteList::SiteList(std::vector<std::string> entries)
-    : entries_(std::move(entries)), stamp_(NextStamp()) {
-    index_.Rebuild(entries_);
-}
+    : entries_(std::make_shared<std::vector<std::string>>(std::move(entries))),
+      stamp_(NextStamp()) {}
 
 SiteList::SiteList(std::initializer_list<std::string> entries)
     : SiteList(std::vector<std::string>(entries)) {}
 
-// A copy holds the same entries, so it may use the automaton already built for them; its
-// builds are its own from then on.
+// A copy shares the entries until either list changes, and may use the automaton already
+// built for them; its builds are its own from then on.
 SiteList::SiteList(const SiteList& other)
     : entries_(other.entries_),
       index_(other.index_),
+      indexed_(other.indexed_),
       stamp_(other.stamp_),
       matcher_(other.matcher_),
       matcherStamp_(other.matcherStamp_) {}
@@ -79,12 +79,14 @@ SiteList::SiteList(const SiteList& other)
 SiteList::SiteList(SiteList&& other) noexcept
     : entries_(std::move(other.entries_)),
       index_(std::move(other.index_)),
+      indexed_(other.indexed_),
       stamp_(other.stamp_),
       matcher_(std::move(other.matcher_)),
       matcherStamp_(other.matcherStamp_),
       build_(std::move(other.build_)) {
-    other.entries_.clear();
+    other.entries_.reset();
     other.index_.Clear();
+    other.indexed_ = false;
     other.Changed();
 }
 
@@ -100,12 +102,14 @@ SiteList& SiteList::operator=(SiteList&& other) noexcept {
     if (this != &other) {
         entries_ = std::move(other.entries_);
         index_ = std::move(other.index_);
+        indexed_ = other.indexed_;
         stamp_ = other.stamp_;
         matcher_ = std::move(other.matcher_);
         matcherStamp_ = other.matcherStamp_;
         build_ = std::move(other.build_);
-        other.entries_.clear();
+        other.entries_.reset();
         other.index_.Clear();
+        other.indexed_ = false;
         other.Changed();
     }
     return *this;
@@ -113,13 +117,32 @@ SiteList& SiteList::operator=(SiteList&& other) noexcept {
 
 SiteList::~SiteList() = default;
 
+const std::vector<std::string>& SiteList::Entries() const {
+    static const std::vector<std::string> kNone;
+    return entries_ ? *entries_ : kNone;
+}
+
+std::vector<std::string>& SiteList::Own() {
+    // A worker that lets go at this moment may leave a needless copy, never a shared
+    // change: once the count reads 1, nobody else can take the entries again.
+    if (!entries_) {
+        entries_ = std::make_shared<std::vector<std::string>>();
+    } else if (entries_.use_count() > 1) {
+        entries_ = std::make_shared<std::vector<std::string>>(*entries_);
+    }
+    return *entries_;
+}
+
 void SiteList::Changed() {
     stamp_ = NextStamp();
 }
 
 void SiteList::push_back(std::string entry) {
-    entries_.push_back(std::move(entry));
-    index_.Added(entries_, entries_.size() - 1);
+    std::vector<std::string>& entries = Own();
+    entries.push_back(std::move(entry));
+    if (indexed_) {
+        index_.Added(entries, entries.size() - 1);
+    }
     Changed();
 }
 
@@ -127,31 +150,43 @@ void SiteList::RemoveAt(const std::vector<int>& increasingPositions) {
     if (increasingPositions.empty()) {
         return;
     }
+    std::vector<std::string>& entries = Own();
     // One pass that closes the gaps, rather than one erase per entry, which would move the
     // tail of a long list once for every selected entry.
     std::size_t kept = static_cast<std::size_t>(increasingPositions.front());
     std::size_t next = 0;
-    for (std::size_t i = kept; i < entries_.size(); ++i) {
+    for (std::size_t i = kept; i < entries.size(); ++i) {
         if (next < increasingPositions.size() &&
             static_cast<std::size_t>(increasingPositions[next]) == i) {
             ++next;
             continue;
         }
-        entries_[kept++] = std::move(entries_[i]);
+        entries[kept++] = std::move(entries[i]);
     }
-    entries_.resize(kept);
-    index_.Rebuild(entries_);
+    entries.resize(kept);
+    if (indexed_) {
+        index_.Rebuild(entries);
+    }
     Changed();
 }
 
 void SiteList::clear() {
-    entries_.clear();
+    entries_.reset();
     index_.Clear();
+    indexed_ = true;
     Changed();
 }
 
+void SiteList::PrepareLookup() const {
+    if (!indexed_) {
+        index_.Rebuild(Entries());
+        indexed_ = true;
+    }
+}
+
 long SiteList::Find(const std::string& key) const {
-    return index_.Find(entries_, key);
+    PrepareLookup();
+    return index_.Find(Entries(), key);
 }
 
 KeywordBuild& SiteList::Build() const {
@@ -181,8 +216,8 @@ void SiteList::PrepareKeywordTest() const {
     if (CurrentMatcher()) {
         return;
     }
-    if (entries_.size() <= kBuildInPlaceLimit) {
-        matcher_ = std::make_shared<const KeywordMatcher>(entries_);
+    if (size() <= kBuildInPlaceLimit) {
+        matcher_ = std::make_shared<const KeywordMatcher>(Entries());
         matcherStamp_ = stamp_;
         return;
     }
@@ -197,10 +232,11 @@ void SiteList::PrepareKeywordTest() const {
         build.building = true;
         build.buildingStamp = stamp_;
     }
-    // The worker builds from its own copy of the entries: the list may change while it
-    // works, and its result is then simply not used.
-    std::thread([shared = build_, entries = entries_, stamp = stamp_] {
-        auto matcher = std::make_shared<const KeywordMatcher>(entries);
+    // The worker shares the entries, which a change of the list copies before changing;
+    // the result of a build for entries that have changed since is simply not used.
+    std::shared_ptr<const std::vector<std::string>> entries = entries_;
+    std::thread([shared = build_, entries = std::move(entries), stamp = stamp_] {
+        auto matcher = std::make_shared<const KeywordMatcher>(*entries);
         std::lock_guard<std::mutex> lock(shared->mutex);
         shared->matcher = std::move(matcher);
         shared->matcherStamp = stamp;
@@ -232,7 +268,7 @@ bool SiteList::ContainsKeyword(std::string_view text) const {
     if (const KeywordMatcher* matcher = CurrentMatcher()) {
         return matcher->FoundIn(text);
     }
-    return ContainsAnyEntry(text, entries_);
+    return ContainsAnyEntry(text, Entries());
 }
 
 // ---- Files and lookups -------------------------------------------------------------------

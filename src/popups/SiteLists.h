@@ -36,12 +36,12 @@ class SiteList {
     SiteList& operator=(SiteList&& other) noexcept;
     ~SiteList();
 
-    const std::vector<std::string>& Entries() const { return entries_; }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    const std::string& operator[](std::size_t index) const { return entries_[index]; }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
+    const std::vector<std::string>& Entries() const;
+    std::size_t size() const { return Entries().size(); }
+    bool empty() const { return Entries().empty(); }
+    const std::string& operator[](std::size_t index) const { return Entries()[index]; }
+    const_iterator begin() const { return Entries().begin(); }
+    const_iterator end() const { return Entries().end(); }
 
     void push_back(std::string entry);
     // Removes the entries at the given positions, which must be increasing and inside the
@@ -52,6 +52,9 @@ class SiteList {
     // Index of the first entry equal to key as a whole, ignoring case; -1 when there is
     // none or key is empty.
     long Find(const std::string& key) const;
+    // Builds the index now rather than at the first lookup. A list that is never looked up
+    // (the block copy, unless its editor adds an entry) never pays for one.
+    void PrepareLookup() const;
 
     // True when a non-empty entry occurs in text, case-sensitively. While the automaton for
     // the current entries is still being built on a worker thread, the entries are walked
@@ -67,10 +70,10 @@ class SiteList {
     bool KeywordTestReady() const;
 
     friend bool operator==(const SiteList& a, const SiteList& b) {
-        return a.entries_ == b.entries_;
+        return a.Entries() == b.Entries();
     }
     friend bool operator==(const SiteList& a, const std::vector<std::string>& b) {
-        return a.entries_ == b;
+        return a.Entries() == b;
     }
 
   private:
@@ -78,12 +81,19 @@ class SiteList {
     // entries (a copy keeps the stamp), so an automaton built for a stamp fits every list
     // that carries it.
     static std::uint64_t NextStamp();
+    // The entries for a change: shared entries are copied first.
+    std::vector<std::string>& Own();
     void Changed();
     const KeywordMatcher* CurrentMatcher() const;
     KeywordBuild& Build() const;
 
-    std::vector<std::string> entries_;
-    SiteListIndex index_;
+    // Shared, never changed while shared: with copies of the list (until one of them
+    // changes) and with a worker thread building the automaton, which so needs no copy of
+    // its own. Null for an empty list.
+    std::shared_ptr<std::vector<std::string>> entries_;
+    // Built at the first lookup, then kept current by every change.
+    mutable SiteListIndex index_;
+    mutable bool indexed_ = false;
     std::uint64_t stamp_;
     // The automaton in use and the stamp it was built for; read on the user-interface
     // thread only, so checks need no lock.

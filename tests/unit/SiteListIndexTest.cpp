@@ -108,6 +108,23 @@ TEST(SiteListIndexTest, StaysCurrentThroughEveryChange) {
     }
 }
 
+TEST(SiteListIndexTest, CopiesShareNothingThatChanges) {
+    SiteList a = List{"a.com", "b.com"};
+    EXPECT_EQ(FindSite(a, "B.com"), 1);
+    SiteList b = a;
+    const SiteList untouched = a;
+    b.push_back("c.com");
+    a.RemoveAt({0});
+    EXPECT_EQ(a, List{"b.com"});
+    EXPECT_EQ(b, (List{"a.com", "b.com", "c.com"}));
+    EXPECT_EQ(untouched, (List{"a.com", "b.com"}));
+    EXPECT_EQ(FindSite(a, "A.com"), -1);
+    EXPECT_EQ(FindSite(a, "B.com"), 0);
+    EXPECT_EQ(FindSite(b, "C.COM"), 2);
+    EXPECT_EQ(FindSite(untouched, "c.com"), -1);
+    EXPECT_EQ(FindSite(untouched, "b.com"), 1);
+}
+
 TEST(SiteListIndexTest, AgreesWithTheWalkThroughRandomEditing) {
     // Many appends make the table grow; removals and duplicates move the first entry.
     std::mt19937 random(20261213);
