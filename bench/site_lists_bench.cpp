@@ -227,8 +227,9 @@ void PrintLoadSteps() {
     std::printf("\nLoading disallowed.txt of 100,000 lines, one run (wall time):\n");
     std::printf("  read into a list     %8.1f ms  %6.1f MB\n", ms(t0, t1), mb(m0, m1));
     std::printf("  popup lookup index   %8.1f ms  %6.1f MB\n", ms(t1, t2), mb(m1, m2));
-    std::printf("  keyword automaton    %8.1f ms  %6.1f MB  (%zu states)\n", ms(t2, t3), mb(m2, m3),
-                matcher.StateCount());
+    std::printf("  keyword automaton    %8.1f ms  %6.1f MB  (%zu states, %.1f MB kept)\n",
+                ms(t2, t3), mb(m2, m3), matcher.StateCount(),
+                static_cast<double>(matcher.MemoryBytes()) / 1e6);
 }
 
 }  // namespace

@@ -79,6 +79,10 @@ void KeywordMatcher::BuildTrie(const std::vector<std::string_view>& keys) {
         level.swap(next);
     }
     firstChild_.push_back(static_cast<std::uint32_t>(label_.size()));
+    // The arrays grew by doubling; the automaton lives as long as its list.
+    firstChild_.shrink_to_fit();
+    fallback_.shrink_to_fit();
+    label_.shrink_to_fit();
 }
 
 void KeywordMatcher::LinkFallbacks() {
