@@ -18,8 +18,8 @@ struct KeywordBuild;
 // One site list: its entries in list order, with what makes the two lookups independent of
 // the list's length. A case-folded hash index beside the entries answers the popup lookup,
 // and a keyword automaton the URL keyword test. Every change goes through the list's own
-// operations, which keep the index current and mark the automaton stale; the entries are
-// read-only from outside.
+// operations, which keep the index current (once it is built) and mark the automaton
+// stale; the entries are read-only from outside.
 class SiteList {
   public:
     using value_type = std::string;
