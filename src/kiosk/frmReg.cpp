@@ -181,6 +181,7 @@ void frmReg::BuildLayout() {
     layout_.pack_start(lockdownBox_, Gtk::PACK_SHRINK);
     layout_.pack_start(Frame2, Gtk::PACK_SHRINK);
     layout_.pack_start(Frame4, Gtk::PACK_SHRINK);
+    layout_.pack_start(Frame5, Gtk::PACK_SHRINK);
     layout_.pack_start(bottomRow_, Gtk::PACK_SHRINK);
     add(layout_);
     layout_.show_all();
@@ -195,6 +196,7 @@ void frmReg::ResetToDesign() {
     txt_check_seconds.set_text(kCheckSecondsDefault);
     txt_check_start_seconds.set_text(kStartSecondsDefault);
     Text1.set_text(KioskHomeUrl());
+    Frame5.Show(VisitorSessionSettings{});
     resetting_ = false;
 }
 
@@ -253,6 +255,7 @@ void frmReg::LoadCFGSetting() {
         txt_check_start_seconds.set_text(
             Settings().GetRunSetting(kSettingsKey, kStartSecondsValue, kStartSecondsDefault));
     });
+    IgnoringErrors([&] { Frame5.Show(LoadVisitorSessionSettings(Settings())); });
 }
 
 void frmReg::SaveCFGSetting() {
@@ -279,6 +282,7 @@ void frmReg::SaveCFGSetting() {
         settings.SaveRunSetting(kSettingsKey, kStartSecondsValue,
                                 txt_check_start_seconds.get_text().raw());
     });
+    IgnoringErrors([&] { SaveVisitorSessionSettings(settings, Frame5.Values()); });
 }
 
 void frmReg::Command3_Click() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kiosk/Autostart.h"
+#include "kiosk/VisitorSessionFrame.h"
 
 namespace vz {
 
@@ -78,6 +79,8 @@ class frmReg : public Gtk::Window {
     Gtk::Button cmdClose;
     Gtk::Frame Frame2;
     Gtk::Frame Frame4;
+    // Visitor sessions: stored and loaded with the other settings.
+    VisitorSessionFrame Frame5;
 
   private:
     // A stored check box setting: its value name, default, and box.

@@ -625,24 +625,31 @@ void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint, gint,
     });
 }
 
-void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                            gpointer data) {
     auto* impl = ImplOf(data);
     Safely("web-process-terminated", [&] {
         Browser* b = BrowserOf(impl, view);
         if (!b) {
             return;
         }
-        // A crashing page must not take the kiosk into a reload loop: back to the home
-        // address, but at most three times a minute.
-        const auto now = std::chrono::steady_clock::now();
-        while (!b->crashes.empty() && now - b->crashes.front() > std::chrono::minutes(1)) {
-            b->crashes.pop_front();
-        }
+        b->hangTimer.Stop();
         b->readyState = ready::kUninitialized;
-        if (b->crashes.size() >= 3) {
-            return;
+        // The kiosk ended a hanging page's process itself: the home page always comes
+        // back, as it cannot hang, and a visitor who keeps opening the hanging page must
+        // not be left with a dead tab.
+        if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+            // A crashing page must not take the kiosk into a reload loop: back to the home
+            // address, but at most three times a minute.
+            const auto now = std::chrono::steady_clock::now();
+            while (!b->crashes.empty() && now - b->crashes.front() > std::chrono::minutes(1)) {
+                b->crashes.pop_front();
+            }
+            if (b->crashes.size() >= 3) {
+                return;
+            }
+            b->crashes.push_back(now);
         }
-        b->crashes.push_back(now);
         const std::string& home = GetEngineOptions().homeAddress;
         webkit_web_view_load_uri(view, home.empty() ? "about:blank" : home.c_str());
     });
@@ -768,6 +775,7 @@ void kwWB::Impl::ConnectView(Browser& b) {
     on("print", G_CALLBACK(OnPrintRequested));
     on("context-menu", G_CALLBACK(OnContextMenuCb));
     on("web-process-terminated", G_CALLBACK(OnWebProcessTerminated));
+    on("notify::is-web-process-responsive", G_CALLBACK(OnWebProcessResponsiveChanged));
     on("resource-load-started", G_CALLBACK(OnResourceLoadStarted));
     on("drag-drop", G_CALLBACK(OnDragDrop));
     on("drag-data-received", G_CALLBACK(OnDragDataReceived));
