@@ -6,7 +6,6 @@
 #include <gtk/gtk.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/image.h>
 
 #include <filesystem>
 
@@ -67,6 +66,11 @@ void OnAnyEvent(GdkEvent* event, gpointer) {
     gtk_main_do_event(event);
 }
 
+// What GTK does with an event when nobody watches.
+void PassOn(GdkEvent* event, gpointer) {
+    gtk_main_do_event(event);
+}
+
 }  // namespace
 
 // ---- The idle watch ----------------------------------------------------------------------
@@ -95,7 +99,7 @@ SessionWatch::~SessionWatch() {
     timer_.disconnect();
     if (hooked_) {
         inputWatch = nullptr;
-        gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr);
+        gdk_event_handler_set(PassOn, nullptr, nullptr);
     }
 }
 
@@ -175,12 +179,15 @@ void frmWB::StartSessionWatch() {
     const VisitorSessionSettings settings = LoadVisitorSessionSettings(Settings());
     session_ = std::make_unique<SessionWatch>(pageOverlay_, [this] { EndVisitorSession(); });
     session_->Configure(settings, IdleCountdown::Clock::now);
+    if (settings.idleResetSeconds > 0) {
+        // Pointer moves over the bands count too, not only those over a page, which asks
+        // for them itself.
+        add_events(Gdk::POINTER_MOTION_MASK | Gdk::SCROLL_MASK | Gdk::TOUCH_MASK);
+    }
     if (settings.endSessionButton) {
         auto* button = Gtk::manage(new Gtk::ToolButton());
         button->set_label(kEndSessionText);
         button->set_is_important(true);
-        button->set_icon_widget(*Gtk::manage(
-            new Gtk::Image(Gio::ThemedIcon::create("system-log-out"), Gtk::ICON_SIZE_MENU)));
         button->set_tooltip_text(kEndSessionText);
         button->signal_clicked().connect([this] { EndVisitorSession(); });
         bands_[1].append(*button);

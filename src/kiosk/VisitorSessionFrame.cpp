@@ -1,5 +1,7 @@
 #include "kiosk/VisitorSessionFrame.h"
 
+#include <atkmm/object.h>
+
 namespace vz {
 
 namespace {

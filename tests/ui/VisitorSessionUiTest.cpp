@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atkmm/object.h>
 #include <gtkmm/clipboard.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "browser/frmWBSession.h"
 #include "core/CRegSettings.h"
 #include "core/DataPaths.h"
+#include "core/modMain.h"
 #include "downloads/frmDlManager.h"
 #include "kiosk/Lockdown.h"
 #include "kiosk/Timers.h"
@@ -170,7 +172,7 @@ TEST_F(VisitorSessionUi, EndSessionButtonClearsEverythingAndLeavesOneFreshTab) {
     ASSERT_EQ(before.size(), 3u);
     fake_.Clear();
 
-    button->signal_clicked().emit();
+    g_signal_emit_by_name(button->gobj(), "clicked");
     ASSERT_TRUE(PumpUntil([&] { return SessionOver(); }, 30000));
 
     EXPECT_FALSE(other_.get_visible());
