@@ -625,8 +625,7 @@ void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint, gint,
     });
 }
 
-void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                            gpointer data) {
+void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
     auto* impl = ImplOf(data);
     Safely("web-process-terminated", [&] {
         Browser* b = BrowserOf(impl, view);
@@ -634,11 +633,14 @@ void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
             return;
         }
         b->hangTimer.Stop();
+        b->probeOutstanding = false;
         b->readyState = ready::kUninitialized;
-        // The kiosk ended a hanging page's process itself: the home page always comes
+        // The control ended a hanging page's process itself: the home page always comes
         // back, as it cannot hang, and a visitor who keeps opening the hanging page must
         // not be left with a dead tab.
-        if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+        const bool endedAsHung = b->endingHungProcess;
+        b->endingHungProcess = false;
+        if (!endedAsHung) {
             // A crashing page must not take the kiosk into a reload loop: back to the home
             // address, but at most three times a minute.
             const auto now = std::chrono::steady_clock::now();
@@ -776,6 +778,7 @@ void kwWB::Impl::ConnectView(Browser& b) {
     on("context-menu", G_CALLBACK(OnContextMenuCb));
     on("web-process-terminated", G_CALLBACK(OnWebProcessTerminated));
     on("notify::is-web-process-responsive", G_CALLBACK(OnWebProcessResponsiveChanged));
+    StartHangProbe(*this, b);
     on("resource-load-started", G_CALLBACK(OnResourceLoadStarted));
     on("drag-drop", G_CALLBACK(OnDragDrop));
     on("drag-data-received", G_CALLBACK(OnDragDataReceived));

@@ -76,8 +76,18 @@ struct Browser {
     WebKitWebView* relatedTo =
         nullptr;  // the opener's view, for a new window's view (compared only)
     std::string scriptsStoppedUrl;
-    // Runs while the web process does not respond; when it fires, the process is ended.
+    // Runs while the engine reports the web process unresponsive; when it fires, the
+    // process is ended.
     TimeoutSource hangTimer;
+    // The control's own liveness probe of the page (kwWBHang.cpp): a tiny script sent
+    // every second, whose answer must come within the hang time.
+    TimeoutSource probeTimer;
+    bool probeOutstanding = false;
+    // Set while the control ends the web process of a hanging page.
+    bool endingHungProcess = false;
+    unsigned probeSerial = 0;
+    std::chrono::steady_clock::time_point probeSince;
+    std::chrono::steady_clock::time_point lastProbeTick;
 };
 
 // Downloads (kwWBDownloads.cpp).
@@ -193,6 +203,8 @@ void OnDownloadStarted(kwWB::Impl& impl, WebKitDownload* download);
 
 // Hangs (kwWBHang.cpp): the web process stopped or started responding.
 void OnWebProcessResponsiveChanged(WebKitWebView* view, GParamSpec*, gpointer data);
+// Starts the liveness probe of a new browser's page.
+void StartHangProbe(kwWB::Impl& impl, Browser& b);
 
 // Codes (kwWBCodes.cpp): the Windows virtual-key code of a GDK key value (0 for keys
 // without one), the HRESULT of a failed load that has no HTTP status, and the WinINet code
