@@ -206,7 +206,8 @@ void frmWB::EndVisitorSession() {
         HideOtherWindows();
         // The dialogs hidden above end their loops as this returns, one after the other;
         // their callers finish first, and the rest follows in the loop that remains.
-        Glib::signal_idle().connect_once([this] { FinishVisitorSession(); });
+        // A slot of the window's own, so that a window gone by then is not called.
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &frmWB::FinishVisitorSession));
     });
 }
 
@@ -218,7 +219,9 @@ void frmWB::HideOtherWindows() {
     }
     for (GList* l = toplevels; l; l = l->next) {
         GtkWidget* window = GTK_WIDGET(l->data);
-        if (window == GTK_WIDGET(gobj()) || !gtk_widget_get_visible(window)) {
+        // Offscreen windows are drawing surfaces (page pictures), never seen.
+        if (window == GTK_WIDGET(gobj()) || !gtk_widget_get_visible(window) ||
+            GTK_IS_OFFSCREEN_WINDOW(window)) {
             continue;
         }
         // A menu (the main window's, a drop-down list's) is cancelled, so that its owner
