@@ -25,7 +25,7 @@ VisitorSessionFrame::VisitorSessionFrame() {
     lblIdleUnit_.set_text("seconds without input (0: never)");
     lblWarning_.set_text("Warn the visitor");
     lblWarningUnit_.set_text("seconds before it ends");
-    lblHang_.set_text("Replace a page that stops responding after");
+    lblHang_.set_text("Replace a hanging page after");
     lblHangUnit_.set_text("seconds (0: never)");
     lblRemove_.set_text("When a session ends, remove:");
     SetUpSeconds(txtIdleSeconds, "Idle seconds");

@@ -112,6 +112,9 @@ class frmReg : public Gtk::Window {
     Gtk::Box editorRow_{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box lockdownBox_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box disksBox_{Gtk::ORIENTATION_VERTICAL};
+    // The disk drives and the visitor sessions side by side, so that the window keeps to a
+    // height that small screens show whole.
+    Gtk::Box framesRow_{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Label disksNote_;
     Gtk::Grid monitorGrid_;
     Gtk::Label lblStartIn_;

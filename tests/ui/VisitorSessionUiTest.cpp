@@ -66,6 +66,16 @@ TEST_F(VisitorSessionConfigUi, SectionShowsStoredValuesAndApplyStoresThem) {
     VisitorSessionFrame& f = reg_.Frame5;
     EXPECT_EQ(f.get_label(), "Visitor sessions");
     EXPECT_TRUE(f.is_ancestor(reg_));
+    // The window does not grow out of the screen: its Apply and Close buttons stay in reach.
+    int minimum = 0;
+    int naturalHeight = 0;
+    int naturalWidth = 0;
+    reg_.get_preferred_height(minimum, naturalHeight);
+    reg_.get_preferred_width(minimum, naturalWidth);
+    RecordProperty("configuration_window_size",
+                   std::to_string(naturalWidth) + "x" + std::to_string(naturalHeight));
+    EXPECT_LE(naturalHeight, test::MonitorRect().height * 3 / 4);
+    EXPECT_LE(naturalWidth, test::MonitorRect().width * 3 / 4);
     EXPECT_EQ(f.txtIdleSeconds.get_value_as_int(), 300);
     EXPECT_EQ(f.txtWarningSeconds.get_value_as_int(), 30);
     EXPECT_EQ(f.txtHangSeconds.get_value_as_int(), 10);
