@@ -13,6 +13,7 @@
 
 #include "browser/AppForms.h"
 #include "browser/HomePage.h"
+#include "browser/VisitorSession.h"
 #include "browser/control/EngineEnvironment.h"
 #include "browser/control/kwWB.h"
 #include "browser/frmWB.h"
@@ -137,6 +138,8 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         engine.homeAddress = KioskHomeUrl();
         engine.sandbox = WebSandboxAvailable();
         ConfigureEngine(engine);
+        SetHangRecoveryTime(
+            std::chrono::seconds(LoadVisitorSessionSettings(Settings()).hangRecoverySeconds));
         RegisterPageScheme(kOwnPageScheme, [](const std::string& uri) {
             return HomePageHtml(uri, KioskHomeUrl(), GetDefaultUrl());
         });

@@ -11,6 +11,8 @@ std::string Shorten(const std::string& text, int n);
 
 // "0 open browsers", "1 open browser", "N open browsers".
 std::string BrowserCountText(int count);
+// The caption of the main toolbar's button that ends a visitor's session.
+inline constexpr const char* kEndSessionText = "End session";
 
 // The status-bar text of a security level (0 "Site is not secure" … 6 "128-bit …").
 std::string SecurityLevelText(long level);

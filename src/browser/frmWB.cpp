@@ -14,6 +14,7 @@
 #include "browser/AppForms.h"
 #include "browser/MainWindowTexts.h"
 #include "browser/PageHandlers.h"
+#include "browser/frmWBSession.h"
 #include "core/BuildSettings.h"
 #include "core/DataPaths.h"
 #include "core/modMain.h"
@@ -125,10 +126,11 @@ void frmWB::Form_Load() {
             controlWidget_->set_vexpand(true);
             controlWidget_->set_margin_start(2);
             controlWidget_->set_margin_end(3);
-            layout_.pack_start(*controlWidget_, Gtk::PACK_EXPAND_WIDGET);
+            pageOverlay_.add(*controlWidget_);
         } else {
-            layout_.pack_start(controlPlaceholder_, Gtk::PACK_EXPAND_WIDGET);
+            pageOverlay_.add(controlPlaceholder_);
         }
+        layout_.pack_start(pageOverlay_, Gtk::PACK_EXPAND_WIDGET);
         layout_.pack_end(status_, Gtk::PACK_SHRINK);
         ConnectControl();
         const OptionGlobals& o = Options();
@@ -144,21 +146,8 @@ void frmWB::Form_Load() {
             currentBrowserId_ = 0;
         }
     });
-    step("first tab", [&] {
-        // Auto-start favorites take the place of the start page.
-        if (OpenAutoStartTabs()) {
-            return;
-        }
-        if (currentBrowserId_ <= 0) {
-            buttons_[1008]->set_label(BrowserCountText(0));
-            return;
-        }
-        ResizeNavLists(currentBrowserId_);
-        tabs_.InsertTab(kioskStartUrl_, currentBrowserId_, ImgIcon(1));
-        tabs_.SetSelection(0);
-        AdjustTabsToolbarBtn();
-        comUrlAddress_.get_entry()->set_text(kioskStartUrl_);
-    });
+    step("first tab", [&] { ShowStartTabs(); });
+    step("session", [&] { StartSessionWatch(); });
     layout_.show_all();
     // Bands the menus say are hidden stay hidden.
     for (int i = 0; i < 5; ++i) {
@@ -168,6 +157,22 @@ void frmWB::Form_Load() {
         }
     }
     CoverScreen();
+}
+
+void frmWB::ShowStartTabs() {
+    // Auto-start favorites take the place of the start page.
+    if (OpenAutoStartTabs()) {
+        return;
+    }
+    if (currentBrowserId_ <= 0) {
+        buttons_[1008]->set_label(BrowserCountText(0));
+        return;
+    }
+    ResizeNavLists(currentBrowserId_);
+    tabs_.InsertTab(kioskStartUrl_, currentBrowserId_, ImgIcon(1));
+    tabs_.SetSelection(0);
+    AdjustTabsToolbarBtn();
+    comUrlAddress_.get_entry()->set_text(kioskStartUrl_);
 }
 
 void frmWB::CoverScreen() {
@@ -489,6 +494,8 @@ void frmWB::Form_Unload() {
         return;
     }
     unloaded_ = true;
+    // No session ends during the tear-down.
+    session_.reset();
     // The control stops reporting to this window first, then the other windows go in
     // their tear-down order.
     for (auto& c : controlConnections_) {

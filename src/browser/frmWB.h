@@ -5,6 +5,7 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/toolbar.h>
 #include <gtkmm/toolbutton.h>
 #include <gtkmm/window.h>
@@ -27,6 +28,7 @@
 namespace vz {
 
 class frmAbout;
+class SessionWatch;
 
 // The kiosk's one browser window: full screen, never closed by the visitor, with its five
 // bands (menu bar, main toolbar, address bar, quick links, tabs), the status bar and the
@@ -189,6 +191,16 @@ class frmWB : public Gtk::Window, public QuickLinkBar {
     frmAbout* AboutBox() const { return aboutBox_.get(); }
     std::unique_ptr<frmAbout> aboutBox_;
 
+    // ---- End of a visitor's session (frmWBSession.cpp) ---------------------------------
+    // Ends the visitor's session: the other windows, dialogs and menus close, the
+    // clipboard empties, what the settings say is removed, and one tab shows the start
+    // page (or the auto-start favorites). Called by the idle countdown and by the "End
+    // session" button; the work that follows the closing runs once the dialogs' loops have
+    // ended.
+    void EndVisitorSession();
+    // The idle watch (null until the window is loaded).
+    SessionWatch* Session() const { return session_.get(); }
+
     // ---- State other windows and tests read ----------------------------------------
     BrowserControl& Control() { return control_; }
     BrowserId CurrentBrowserId() const { return currentBrowserId_; }
@@ -237,6 +249,13 @@ class frmWB : public Gtk::Window, public QuickLinkBar {
     // The first browser and one more tab per auto-start favorite; false when the list is
     // empty and the start page stays.
     bool OpenAutoStartTabs();
+    // The first tab of a session in the browser currentBrowserId_: the auto-start
+    // favorites, or else the start page.
+    void ShowStartTabs();
+    // The session part of the load: the idle watch and the "End session" button.
+    void StartSessionWatch();
+    void HideOtherWindows();
+    void FinishVisitorSession();
     void QuickLinkClicked(int commandId);
     void AddQuickLink(int nodeId, const std::string& caption, bool link);
     void FillQuickLinkMenu(Gtk::Menu& menu, const std::vector<FavMenuItem>& items);
@@ -261,6 +280,9 @@ class frmWB : public Gtk::Window, public QuickLinkBar {
     winctl::TabControl tabs_;
     winctl::StatusBar status_;
     Gtk::Box controlPlaceholder_;
+    // Holds the page, so that the idle notice can lie over it.
+    Gtk::Overlay pageOverlay_;
+    std::unique_ptr<SessionWatch> session_;
     Gtk::Menu mnuOpenGo_;
     struct QuickLink {
         int id = 0;

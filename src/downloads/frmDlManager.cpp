@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "browser/AppForms.h"
@@ -206,6 +207,29 @@ void frmDlManager::Form_Unload() {
         }
     });
     loaded_ = false;
+}
+
+void frmDlManager::ClearForNextVisitor() {
+    FormGuard(kForm, "ClearForNextVisitor", [&] {
+        tmrDL_.disconnect();
+        if (loaded_) {
+            for (int i = ListCount() - 1; i >= 0; --i) {
+                if (ItemData(i) > 0) {
+                    control_.CancelDownload(ItemData(i));
+                }
+            }
+            stopRequested_ = true;
+            SetRunning(false);
+            store_->clear();
+            txtUrl.set_text("");
+            txtSave.set_text("");
+        }
+        // Saving an empty list leaves the old file, so the file goes instead.
+        if (!listFileUnreadable_) {
+            std::error_code ignored;
+            std::filesystem::remove(listPath_, ignored);
+        }
+    });
 }
 
 void frmDlManager::ShowOwned(Gtk::Window* owner) {

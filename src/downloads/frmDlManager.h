@@ -82,6 +82,10 @@ class frmDlManager : public Gtk::Window {
     void SetListIndex(int index);
     void AddListItem(const std::string& url);
     void RemoveListItem(int index);
+    // The end of a visitor's session: every transfer of the list stops and the list is
+    // emptied, in the window and in its file (a file that could not be read is kept).
+    void ClearForNextVisitor();
+
     // Whether the timer of the next start is running.
     bool TimerEnabled() const { return tmrDL_.connected(); }
 

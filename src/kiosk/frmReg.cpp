@@ -132,6 +132,8 @@ void frmReg::BuildLayout() {
         "hide all your local, network, Floppy and USB drives from Windows Applications");
     disksNote_.set_xalign(0);
     disksNote_.set_line_wrap(true);
+    // Narrow, beside the visitor sessions.
+    disksNote_.set_max_width_chars(32);
     Hide_All_Disks.set_label("Hide All Disk Drives");
     Hide_Autorun.set_label("Disallow All Autorun");
     disksBox_.set_border_width(6);
@@ -179,7 +181,10 @@ void frmReg::BuildLayout() {
     layout_.pack_start(Label2, Gtk::PACK_SHRINK);
     layout_.pack_start(editorRow_, Gtk::PACK_SHRINK);
     layout_.pack_start(lockdownBox_, Gtk::PACK_SHRINK);
-    layout_.pack_start(Frame2, Gtk::PACK_SHRINK);
+    framesRow_.set_spacing(8);
+    framesRow_.pack_start(Frame2, Gtk::PACK_EXPAND_WIDGET);
+    framesRow_.pack_start(Frame5, Gtk::PACK_SHRINK);
+    layout_.pack_start(framesRow_, Gtk::PACK_SHRINK);
     layout_.pack_start(Frame4, Gtk::PACK_SHRINK);
     layout_.pack_start(bottomRow_, Gtk::PACK_SHRINK);
     add(layout_);
@@ -195,6 +200,7 @@ void frmReg::ResetToDesign() {
     txt_check_seconds.set_text(kCheckSecondsDefault);
     txt_check_start_seconds.set_text(kStartSecondsDefault);
     Text1.set_text(KioskHomeUrl());
+    Frame5.Show(VisitorSessionSettings{});
     resetting_ = false;
 }
 
@@ -253,6 +259,7 @@ void frmReg::LoadCFGSetting() {
         txt_check_start_seconds.set_text(
             Settings().GetRunSetting(kSettingsKey, kStartSecondsValue, kStartSecondsDefault));
     });
+    IgnoringErrors([&] { Frame5.Show(LoadVisitorSessionSettings(Settings())); });
 }
 
 void frmReg::SaveCFGSetting() {
@@ -279,6 +286,7 @@ void frmReg::SaveCFGSetting() {
         settings.SaveRunSetting(kSettingsKey, kStartSecondsValue,
                                 txt_check_start_seconds.get_text().raw());
     });
+    IgnoringErrors([&] { SaveVisitorSessionSettings(settings, Frame5.Values()); });
 }
 
 void frmReg::Command3_Click() {

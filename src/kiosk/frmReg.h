@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kiosk/Autostart.h"
+#include "kiosk/VisitorSessionFrame.h"
 
 namespace vz {
 
@@ -78,6 +79,8 @@ class frmReg : public Gtk::Window {
     Gtk::Button cmdClose;
     Gtk::Frame Frame2;
     Gtk::Frame Frame4;
+    // Visitor sessions: stored and loaded with the other settings.
+    VisitorSessionFrame Frame5;
 
   private:
     // A stored check box setting: its value name, default, and box.
@@ -109,6 +112,9 @@ class frmReg : public Gtk::Window {
     Gtk::Box editorRow_{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box lockdownBox_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box disksBox_{Gtk::ORIENTATION_VERTICAL};
+    // The disk drives and the visitor sessions side by side, so that the window keeps to a
+    // height that small screens show whole.
+    Gtk::Box framesRow_{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Label disksNote_;
     Gtk::Grid monitorGrid_;
     Gtk::Label lblStartIn_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -133,6 +134,17 @@ void LoadFindCombos() {
         const std::vector<FindKeywordBox*> boxes = Boxes();
         for (FindKeywordBox* box : boxes) {
             box->SetKeywords(keywords);
+        }
+    });
+}
+
+void ClearFindKeywords() {
+    ModuleGuard(kModule, "ClearFindKeywords", [&] {
+        std::error_code ignored;
+        std::filesystem::remove(Paths().findKeywords, ignored);
+        const std::vector<FindKeywordBox*> boxes = Boxes();
+        for (FindKeywordBox* box : boxes) {
+            box->SetKeywords({});
         }
     });
 }

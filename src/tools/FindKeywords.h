@@ -38,6 +38,8 @@ void UnregisterFindKeywordBox(FindKeywordBox* box);
 
 // Fills every registered box with the keywords of the program's keyword file.
 void LoadFindCombos();
+// Forgets every keyword: the keyword file goes and every registered box is emptied.
+void ClearFindKeywords();
 // Remembers a keyword that is about to be searched for: a new one goes to the end of the
 // keyword file and into every registered box; nothing is removed or reordered.
 void AddToFindCombos(const std::string& keyword);

@@ -37,7 +37,15 @@ Gtk::MessageType TypeForIcon(int flags) {
     }
 }
 
+// Counts the calls of DismissOpenMessageBoxes, so that a box can tell whether one came
+// while it was open.
+unsigned dismissals = 0;
+
 }  // namespace
+
+void DismissOpenMessageBoxes() {
+    ++dismissals;
+}
 
 int ShowMessageBox(const std::string& text, Gtk::Window* owner, int flags,
                    const std::string& title) {
@@ -77,6 +85,7 @@ int ShowMessageBox(const std::string& text, Gtk::Window* owner, int flags,
             dialog.add_button("OK", mb::kIdOk);
             break;
     }
+    const unsigned dismissalsBefore = dismissals;
     while (true) {
         int response = dialog.run();
         if (response > 0) {
@@ -84,6 +93,11 @@ int ShowMessageBox(const std::string& text, Gtk::Window* owner, int flags,
         }
         if (closeAnswer != 0) {
             return closeAnswer;
+        }
+        // A Yes/No box that was hidden from outside answers No, the answer that leaves
+        // things as they are.
+        if (dismissals != dismissalsBefore) {
+            return mb::kIdNo;
         }
     }
 }

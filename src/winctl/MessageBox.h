@@ -17,6 +17,10 @@ namespace vz::winctl {
 int ShowMessageBox(const std::string& text, Gtk::Window* owner, int flags,
                    const std::string& title);
 
+// The open boxes are to end as if closed: called before their windows are hidden from
+// outside (the end of a visitor's session). A box that cannot be closed (Yes/No) answers No.
+void DismissOpenMessageBoxes();
+
 // Test seam. While answers are queued, boxes are not shown: each call records what
 // would have been shown and takes the next answer.
 struct ShownMessageBox {

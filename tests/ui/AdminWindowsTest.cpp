@@ -499,11 +499,15 @@ TEST_F(AdminWindowsTest, ApplyStoresEverySettingInOrderAndMirrorsAutoStart) {
         EXPECT_EQ(v.type, REG_SZ) << v.name;
         written.push_back(v.name + "=" + Settings().GetRunSetting(kSettingsKey, v.name));
     }
-    EXPECT_EQ(written, (std::vector<std::string>{
-                           "HIDE_DESKTOP=0", "HIDE_STARTBUTTON=0", "HIDE_TASKBAR=1",
-                           "HIDE_SYSTEMCLOCK=0", "DISABLE_CTRLALTDEL=1", "HIDE_ALL_DISKS=1",
-                           "HIDE_AUTORUN=0", "HIDE_STARTBUTTON_VISTA=1", "Monitor_Restart=1",
-                           "CheckProcessSeconds=45", "StartProcessSeconds= 100 "}));
+    EXPECT_EQ(written,
+              (std::vector<std::string>{
+                  "HIDE_DESKTOP=0", "HIDE_STARTBUTTON=0", "HIDE_TASKBAR=1", "HIDE_SYSTEMCLOCK=0",
+                  "DISABLE_CTRLALTDEL=1", "HIDE_ALL_DISKS=1", "HIDE_AUTORUN=0",
+                  "HIDE_STARTBUTTON_VISTA=1", "Monitor_Restart=1", "CheckProcessSeconds=45",
+                  "StartProcessSeconds= 100 ", "IDLE_RESET_SECONDS=0", "IDLE_WARNING_SECONDS=30",
+                  "END_SESSION_BUTTON=0", "SESSION_CLEAR_WEBSITE_DATA=1", "SESSION_CLEAR_HISTORY=1",
+                  "SESSION_CLEAR_DOWNLOADS=1", "SESSION_CLEAR_FIND_KEYWORDS=1",
+                  "HANG_RECOVERY_SECONDS=10"}));
 
     auto policy = [&](const char* name) {
         return hive.QueryValue("Software\\Microsoft\\Windows\\CurrentVersion\\policies\\Explorer",

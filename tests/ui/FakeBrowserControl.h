@@ -220,6 +220,16 @@ class FakeBrowserControl : public BrowserControl {
         calls.push_back("DeleteVisitedPage " + url);
         return std::erase(visited, url) > 0;
     }
+    bool ClearWebsiteData() override {
+        calls.push_back("ClearWebsiteData");
+        cookies.clear();
+        siteData.clear();
+        return true;
+    }
+    void ClearVisitedPages() override {
+        calls.push_back("ClearVisitedPages");
+        visited.clear();
+    }
 
   private:
     void Record(const char* name, BrowserId id, const std::string& arg = "") {

@@ -221,6 +221,11 @@ class BrowserControl {
     // The top-level pages the kiosk has shown, newest first, and the removal of one.
     virtual std::vector<std::string> VisitedPages() = 0;
     virtual bool DeleteVisitedPage(const std::string& url) = 0;
+    // The end of a visitor's session: everything the engine keeps for websites (cookies,
+    // storage, databases, service workers, the disk and memory caches) goes, and so do the
+    // visited pages. False when the engine did not confirm the removal in time.
+    virtual bool ClearWebsiteData() = 0;
+    virtual void ClearVisitedPages() = 0;
 
     // ---- Events ----------------------------------------------------------------------
     // (id, url, topLevel, cancel): cancel = true refuses the navigation; the page does

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +32,12 @@ const EngineOptions& GetEngineOptions();
 // Register before the first control is made.
 void RegisterPageScheme(const std::string& scheme,
                         std::function<std::string(const std::string& uri)> handler);
+
+// How long a page may keep its web process unresponsive before the process is ended and
+// the browser shows the home address; zero or less leaves hanging pages alone. Applies to
+// every control of the process, at once. The engine itself takes a few seconds to notice
+// that a process does not respond; the time counts from then.
+void SetHangRecoveryTime(std::chrono::milliseconds time);
 
 // The browser control on WebKitGTK: one WebKitWebView per browser id in a GtkStack.
 class kwWB : public BrowserControl {
@@ -100,6 +107,8 @@ class kwWB : public BrowserControl {
     bool RemoveStoredSiteData(const std::string& domain) override;
     std::vector<std::string> VisitedPages() override;
     bool DeleteVisitedPage(const std::string& url) override;
+    bool ClearWebsiteData() override;
+    void ClearVisitedPages() override;
 
     // For the control's own implementation files only.
     struct Impl;

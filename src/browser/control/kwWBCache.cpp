@@ -209,4 +209,20 @@ bool kwWB::DeleteVisitedPage(const std::string& url) {
     return Visited().Remove(url);
 }
 
+bool kwWB::ClearWebsiteData() {
+    // The web processes keep decoded resources in memory besides what the network process
+    // caches; both go, so that no page of the last visitor comes back from either.
+    webkit_web_context_clear_cache(SharedWebContext());
+    auto wait = std::make_shared<AsyncWait>();
+    webkit_website_data_manager_clear(DataManager(), WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
+                                      OnAsyncDone, Hold(wait));
+    GAsyncResult* result = Await(wait);
+    return result &&
+           webkit_website_data_manager_clear_finish(DataManager(), result, nullptr) != FALSE;
+}
+
+void kwWB::ClearVisitedPages() {
+    Safely("ClearVisitedPages", [] { Visited().Clear(); });
+}
+
 }  // namespace vz

@@ -632,17 +632,26 @@ void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
         if (!b) {
             return;
         }
-        // A crashing page must not take the kiosk into a reload loop: back to the home
-        // address, but at most three times a minute.
-        const auto now = std::chrono::steady_clock::now();
-        while (!b->crashes.empty() && now - b->crashes.front() > std::chrono::minutes(1)) {
-            b->crashes.pop_front();
-        }
+        b->hangTimer.Stop();
+        b->probeOutstanding = false;
         b->readyState = ready::kUninitialized;
-        if (b->crashes.size() >= 3) {
-            return;
+        // The control ended a hanging page's process itself: the home page always comes
+        // back, as it cannot hang, and a visitor who keeps opening the hanging page must
+        // not be left with a dead tab.
+        const bool endedAsHung = b->endingHungProcess;
+        b->endingHungProcess = false;
+        if (!endedAsHung) {
+            // A crashing page must not take the kiosk into a reload loop: back to the home
+            // address, but at most three times a minute.
+            const auto now = std::chrono::steady_clock::now();
+            while (!b->crashes.empty() && now - b->crashes.front() > std::chrono::minutes(1)) {
+                b->crashes.pop_front();
+            }
+            if (b->crashes.size() >= 3) {
+                return;
+            }
+            b->crashes.push_back(now);
         }
-        b->crashes.push_back(now);
         const std::string& home = GetEngineOptions().homeAddress;
         webkit_web_view_load_uri(view, home.empty() ? "about:blank" : home.c_str());
     });
@@ -768,6 +777,8 @@ void kwWB::Impl::ConnectView(Browser& b) {
     on("print", G_CALLBACK(OnPrintRequested));
     on("context-menu", G_CALLBACK(OnContextMenuCb));
     on("web-process-terminated", G_CALLBACK(OnWebProcessTerminated));
+    on("notify::is-web-process-responsive", G_CALLBACK(OnWebProcessResponsiveChanged));
+    StartHangProbe(*this, b);
     on("resource-load-started", G_CALLBACK(OnResourceLoadStarted));
     on("drag-drop", G_CALLBACK(OnDragDrop));
     on("drag-data-received", G_CALLBACK(OnDragDataReceived));

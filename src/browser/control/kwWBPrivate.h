@@ -45,6 +45,21 @@ class BridgeMessage {
     JSCValue* value_;
 };
 
+// A GLib timeout source that goes away with its owner.
+struct TimeoutSource {
+    guint id = 0;
+    TimeoutSource() = default;
+    TimeoutSource(const TimeoutSource&) = delete;
+    TimeoutSource& operator=(const TimeoutSource&) = delete;
+    ~TimeoutSource() { Stop(); }
+    void Stop() {
+        if (id != 0) {
+            g_source_remove(id);
+            id = 0;
+        }
+    }
+};
+
 // One browser: a web view and what the control remembers about it.
 struct Browser {
     BrowserId id = 0;
@@ -61,6 +76,18 @@ struct Browser {
     WebKitWebView* relatedTo =
         nullptr;  // the opener's view, for a new window's view (compared only)
     std::string scriptsStoppedUrl;
+    // Runs while the engine reports the web process unresponsive; when it fires, the
+    // process is ended.
+    TimeoutSource hangTimer;
+    // The control's own liveness probe of the page (kwWBHang.cpp): a tiny script sent
+    // every second, whose answer must come within the hang time.
+    TimeoutSource probeTimer;
+    bool probeOutstanding = false;
+    // Set while the control ends the web process of a hanging page.
+    bool endingHungProcess = false;
+    unsigned probeSerial = 0;
+    std::chrono::steady_clock::time_point probeSince;
+    std::chrono::steady_clock::time_point lastProbeTick;
 };
 
 // Downloads (kwWBDownloads.cpp).
@@ -173,6 +200,11 @@ void RecordVisitedPage(const std::string& uri);
 // takes the ones that belong to this control: those of its views, and the one that
 // StartDownload announced in pendingStart before asking the engine.
 void OnDownloadStarted(kwWB::Impl& impl, WebKitDownload* download);
+
+// Hangs (kwWBHang.cpp): the web process stopped or started responding.
+void OnWebProcessResponsiveChanged(WebKitWebView* view, GParamSpec*, gpointer data);
+// Starts the liveness probe of a new browser's page.
+void StartHangProbe(kwWB::Impl& impl, Browser& b);
 
 // Codes (kwWBCodes.cpp): the Windows virtual-key code of a GDK key value (0 for keys
 // without one), the HRESULT of a failed load that has no HTTP status, and the WinINet code
