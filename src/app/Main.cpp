@@ -123,6 +123,8 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         g_unix_signal_add(signal, EndOnSignal, nullptr);
     }
     try {
+        // Bubblewrap's trial runs while the toolkit starts.
+        StartWebSandboxProbe();
         kit = std::make_unique<Gtk::Main>(argc, argv);
         winctl::InstallCoreMessageBox();
         // Before the first window appears: the kiosk may run without a window manager.
