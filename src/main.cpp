@@ -7,6 +7,7 @@
 #include "core/CRegSettings.h"
 #include "core/CommandLine.h"
 #include "core/Hive.h"
+#include "core/ManagedSettings.h"
 #include "core/RegCommand.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
         return vz::RunRegCommand(hive, cl.regArgs, std::cout, std::cerr, std::cin);
     }
     vz::SetSettingsHiveFile(hiveFile);
+    // The fleet's settings come first, before anything reads the hive, so that they win over
+    // local changes at every start. The reg command leaves them alone: it shows and changes
+    // this kiosk's hive as it is, and must keep working while a managed file is broken.
+    vz::ImportManagedSettings(vz::Settings().GetHive(), vz::ResolveManagedFolder(cl), std::cerr);
     vz::ClearDeveloperEnvironment();
     return vz::Main(appFolder, program);
 }

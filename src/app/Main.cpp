@@ -17,6 +17,7 @@
 #include "browser/control/kwWB.h"
 #include "browser/frmWB.h"
 #include "core/CRegSettings.h"
+#include "core/CommandLine.h"
 #include "core/DataPaths.h"
 #include "core/GraphicsAcceleration.h"
 #include "core/modMain.h"
@@ -130,7 +131,9 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         // Before the first window appears: the kiosk may run without a window manager.
         winctl::InstallWindowManagement();
         EnsureDataFolder(appFolder);
-        SetPaths(MakeDataPaths(appFolder));
+        DataPaths paths = MakeDataPaths(appFolder);
+        paths.imageFolder = ResolveImageFolder(appFolder, programPath).string();
+        SetPaths(std::move(paths));
 
         EngineOptions engine;
         engine.dataFolder = Paths().dataFolder;

@@ -113,7 +113,7 @@ void frmWB::Form_Load() {
         canGoBack_.assign(1, false);
         canGoForward_.assign(1, false);
     });
-    step("images", [&] { images_ = std::make_unique<winctl::ImageLists>(appFolder_); });
+    step("images", [&] { images_ = std::make_unique<winctl::ImageLists>(Paths().imageFolder); });
     step("start url", [&] { kioskStartUrl_ = GetDefaultUrl(); });
     step("lockdown", [&] { ApplyKioskLockdown(); });
     step("menus", [&] { BuildMenus(); });

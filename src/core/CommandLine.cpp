@@ -2,6 +2,9 @@
 
 #include <system_error>
 
+#include "core/InstallPaths.h"
+#include "core/ManagedSettings.h"
+
 namespace vz {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -32,6 +35,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             takeValue("--app-dir", cl.appDir);
         } else if (a == "--registry" || a.rfind("--registry=", 0) == 0) {
             takeValue("--registry", cl.registry);
+        } else if (a == "--managed-dir" || a.rfind("--managed-dir=", 0) == 0) {
+            takeValue("--managed-dir", cl.managedDir);
         } else {
             cl.error = "unknown argument: " + a;
         }
@@ -43,13 +48,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-    return "Usage: vavivizodure [--app-dir DIR] [--registry FILE] [reg ...]\n"
+    return "Usage: vavivizodure [--app-dir DIR] [--registry FILE] [--managed-dir DIR] [reg ...]\n"
            "\n"
            "Starts the kiosk browser full screen.\n"
            "\n"
            "  --app-dir DIR     application folder (default: the program's folder);\n"
            "                    the data files live in DIR/data\n"
            "  --registry FILE   settings hive (default: <application folder>/hklm.sqlite)\n"
+           "  --managed-dir DIR folder of .reg files applied at every start of the kiosk\n"
+           "                    (default: /etc/vavivizodure/managed)\n"
            "  --help            show this text\n"
            "\n"
            "  reg query KEY [/v NAME | /ve] [/s]\n"
@@ -63,6 +70,11 @@ std::string UsageText() {
            "                    HKLM\\Software\\... or HKEY_LOCAL_MACHINE\\Software\\...\n";
 }
 
+bool IsInstalledProgram(const std::filesystem::path& executable) {
+    return executable.parent_path().lexically_normal() ==
+           std::filesystem::path(install::kInstalledBinFolder).lexically_normal();
+}
+
 std::filesystem::path ResolveAppFolder(const CommandLine& cl,
                                        const std::filesystem::path& executable) {
     std::error_code ec;
@@ -70,12 +82,29 @@ std::filesystem::path ResolveAppFolder(const CommandLine& cl,
         auto abs = std::filesystem::absolute(*cl.appDir, ec);
         return ec ? *cl.appDir : abs.lexically_normal();
     }
+    // The installed program shares its folder with every other program; its settings and
+    // data go where the system keeps the variable data of programs.
+    if (IsInstalledProgram(executable)) {
+        return install::kInstalledAppFolder;
+    }
     return executable.parent_path();
+}
+
+std::filesystem::path ResolveImageFolder(const std::filesystem::path& appFolder,
+                                         const std::filesystem::path& executable) {
+    if (IsInstalledProgram(executable)) {
+        return std::filesystem::path(install::kInstalledShareFolder) / "images";
+    }
+    return appFolder / "images";
 }
 
 std::filesystem::path ResolveHiveFile(const CommandLine& cl,
                                       const std::filesystem::path& appFolder) {
     return cl.registry ? *cl.registry : appFolder / "hklm.sqlite";
+}
+
+std::filesystem::path ResolveManagedFolder(const CommandLine& cl) {
+    return cl.managedDir ? *cl.managedDir : std::filesystem::path(kDefaultManagedFolder);
 }
 
 std::filesystem::path ExecutablePath(const char* argv0) {

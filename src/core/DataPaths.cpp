@@ -10,6 +10,7 @@ DataPaths MakeDataPaths(const std::filesystem::path& appFolder) {
     DataPaths p;
     p.appFolder = appFolder.string();
     p.dataFolder = data.string();
+    p.imageFolder = (appFolder / "images").string();
     p.options = file("wbInitoptions.txt");
     p.popupAllowed = file("allowed.txt");
     p.popupDisallowed = file("disallowed.txt");

@@ -10,6 +10,9 @@ namespace vz {
 struct DataPaths {
     std::string appFolder;
     std::string dataFolder;
+    // The toolbar and tree images: "<app folder>/images", or the installed program's shared
+    // folder (set by start-up).
+    std::string imageFolder;
     std::string options;             // wbInitoptions.txt
     std::string popupAllowed;        // allowed.txt
     std::string popupDisallowed;     // disallowed.txt

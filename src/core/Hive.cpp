@@ -340,7 +340,7 @@ void Hive::RenewLastGoodCopy() {
         if (rc != SQLITE_OK) {
             return;
         }
-        sqlite3_busy_timeout(snapshot.get(), 5000);
+        sqlite3_busy_timeout(snapshot.get(), kHiveBusyTimeoutMs);
         snapshotDb_ = std::move(snapshot);
     }
     // A failed copy leaves the previous one, one write behind; the next write tries again.
@@ -656,6 +656,40 @@ bool Hive::SetValue(std::string_view key, std::string_view name, std::uint32_t t
             sqlError_);
         st.Bind(1, *storedKey).Bind(2, name).Bind(3, static_cast<std::int64_t>(type)).Bind(4, data);
         return st.Step() == SQLITE_DONE;
+    });
+}
+
+bool Hive::SetValues(std::string_view key, const std::vector<RegValue>& values) {
+    auto norm = NormalizeKey(key);
+    if (!norm || KeyLimitProblem(*norm)) {
+        return false;
+    }
+    for (const RegValue& value : values) {
+        if (ValueNameLimitProblem(value.name)) {
+            return false;
+        }
+    }
+    return Write([&](sqlite3* db) {
+        const std::optional<std::string> storedKey = EnsureKeyLocked(db, *norm);
+        if (!storedKey) {
+            return false;
+        }
+        Statement st(
+            db,
+            "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
+            "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
+            sqlError_);
+        for (const RegValue& value : values) {
+            st.Reset();
+            st.Bind(1, *storedKey)
+                .Bind(2, value.name)
+                .Bind(3, static_cast<std::int64_t>(value.type))
+                .Bind(4, value.data);
+            if (st.Step() != SQLITE_DONE) {
+                return false;
+            }
+        }
+        return true;
     });
 }
 

@@ -109,6 +109,9 @@ class Hive {
     // keeps the case of its name.
     bool SetValue(std::string_view key, std::string_view name, std::uint32_t type,
                   const Bytes& data, bool createKey = true);
+    // Writes several values of one key, creating the key, as one write: all of them or none.
+    // A large import costs one statement per value instead of a whole write each.
+    bool SetValues(std::string_view key, const std::vector<RegValue>& values);
     // False when the key or the value does not exist.
     bool DeleteValue(std::string_view key, std::string_view name);
     // Deletes a key without subkeys (a key with subkeys is refused). The root cannot go.

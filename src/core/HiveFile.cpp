@@ -252,7 +252,7 @@ HiveFileCheck CheckHiveFile(const fs::path& file, HiveFileRole role) {
         return Damaged("it cannot be opened (" + SqliteMessage(raw) + ")");
     }
     sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_timeout(db.get(), 5000);
+    sqlite3_busy_timeout(db.get(), kHiveBusyTimeoutMs);
     for (const char* sql : kSchemaProbes) {
         sqlite3_stmt* probe = nullptr;
         rc = sqlite3_prepare_v2(db.get(), sql, -1, &probe, nullptr);

@@ -17,6 +17,12 @@ struct SqliteCloser {
 };
 using SqlitePtr = std::unique_ptr<sqlite3, SqliteCloser>;
 
+// How long a connection waits for another process's write to end before giving up. A
+// write renews the last good copy while it holds the lock, which on a loaded machine with
+// a slow disk takes far longer than the write itself; a `reg` command or the kiosk waiting
+// half a minute is better than a setting that is silently not saved.
+constexpr int kHiveBusyTimeoutMs = 30000;
+
 enum class HiveFileStatus {
     Absent,   // nothing at all at the path
     Good,     // an SQLite file with the hive's tables that passes the quick integrity check

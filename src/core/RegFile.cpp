@@ -238,11 +238,9 @@ struct RegChange {
     Bytes data;
 };
 
-// Why a line cannot be applied. A line that breaks the registry's name limits refuses the
-// whole file; any other fault stops the import at that line.
+// Why a line cannot be applied; any such line refuses the whole file.
 struct LineFault {
     std::string message;
-    bool limit = false;
 };
 
 std::optional<LineFault> ParseKeyLine(std::string_view line, std::size_t lineNumber,
@@ -267,7 +265,7 @@ std::optional<LineFault> ParseKeyLine(std::string_view line, std::size_t lineNum
             LineMessage(lineNumber, "the key name " + std::string(name) + " is not valid.")};
     }
     if (const auto problem = Hive::KeyLimitProblem(*path)) {
-        return LineFault{LineMessage(lineNumber, *problem + "."), true};
+        return LineFault{LineMessage(lineNumber, *problem + ".")};
     }
     if (remove && path->empty()) {
         return LineFault{LineMessage(lineNumber, "the root key cannot be deleted.")};
@@ -288,7 +286,7 @@ std::optional<LineFault> ParseValueLine(std::string_view line, std::size_t lineN
         return LineFault{LineMessage(lineNumber, "the value name has no closing quote.")};
     }
     if (const auto problem = Hive::ValueNameLimitProblem(change.name)) {
-        return LineFault{LineMessage(lineNumber, *problem + "."), true};
+        return LineFault{LineMessage(lineNumber, *problem + ".")};
     }
     rest = TrimLeft(rest);
     if (!rest.starts_with('=')) {
@@ -350,9 +348,10 @@ std::optional<LineFault> ParseValueLine(std::string_view line, std::size_t lineN
 }
 
 constexpr std::string_view kAccessError = "Error accessing the registry.";
+constexpr std::string_view kNothingImported = "Nothing was imported.";
 
 // Applies the changes in one transaction. On any refused write nothing stays applied.
-std::optional<std::string> ApplyChanges(Hive& hive, const std::vector<RegChange>& changes) {
+std::optional<std::string> ApplyChanges(Hive& hive, std::vector<RegChange>& changes) {
     if (changes.empty()) {
         return std::nullopt;
     }
@@ -361,7 +360,8 @@ std::optional<std::string> ApplyChanges(Hive& hive, const std::vector<RegChange>
         return std::string(kAccessError);
     }
     const std::string* key = nullptr;
-    for (const RegChange& change : changes) {
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        RegChange& change = changes[i];
         bool ok = true;
         switch (change.kind) {
             case RegChange::Kind::CreateKey:
@@ -373,9 +373,18 @@ std::optional<std::string> ApplyChanges(Hive& hive, const std::vector<RegChange>
                 ok = !hive.KeyExists(change.key) || hive.DeleteTree(change.key);
                 key = nullptr;
                 break;
-            case RegChange::Kind::SetValue:
-                ok = key && hive.SetValue(*key, change.name, change.type, change.data);
+            case RegChange::Kind::SetValue: {
+                // The values that follow one key line are written together: a key of a
+                // thousand values is one write, not a thousand.
+                std::vector<RegValue> values;
+                for (; i < changes.size() && changes[i].kind == RegChange::Kind::SetValue; ++i) {
+                    values.push_back(
+                        {std::move(changes[i].name), changes[i].type, std::move(changes[i].data)});
+                }
+                --i;
+                ok = key && hive.SetValues(*key, values);
                 break;
+            }
             case RegChange::Kind::DeleteValue:
                 ok = key &&
                      (!hive.QueryValue(*key, change.name) || hive.DeleteValue(*key, change.name));
@@ -462,11 +471,10 @@ RegImportResult ImportRegFile(Hive& hive, std::string_view fileBytes) {
         return {false, "The specified file is not a registry script."};
     }
 
-    // The whole file is read first: a name beyond the registry's limits anywhere refuses
-    // it before anything is written. Otherwise the changes up to the first faulty line are
-    // applied, in one transaction, and the import stops there, as regedit stops.
+    // The whole file is read before anything is written, and a faulty line anywhere refuses
+    // it: a half-applied settings file (the start page of the new one, the password of the
+    // old) is worse than either, above all when it comes to many kiosks at once.
     std::vector<RegChange> changes;
-    std::optional<std::string> stop;
     bool afterKey = false;
     for (std::size_t i = 1; i < lines.size();) {
         const std::size_t lineNumber = i + 1;
@@ -489,23 +497,13 @@ RegImportResult ImportRegFile(Hive& hive, std::string_view fileBytes) {
         } else {
             fault = LineFault{LineMessage(lineNumber, "the line is not a key or a value.")};
         }
-        if (fault && fault->limit) {
-            return {false, fault->message + " Nothing was imported."};
-        }
-        if (stop) {
-            continue;
-        }
         if (fault) {
-            stop = std::move(fault->message);
-            continue;
+            return {false, fault->message + " " + std::string(kNothingImported)};
         }
         changes.push_back(std::move(change));
     }
     if (auto failure = ApplyChanges(hive, changes)) {
         return {false, std::move(*failure)};
-    }
-    if (stop) {
-        return {false, std::move(*stop)};
     }
     return {};
 }

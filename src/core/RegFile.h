@@ -42,16 +42,16 @@ std::string EncodeRegFile(std::string_view text);
 
 struct RegImportResult {
     bool ok = true;
-    // Why the import stopped: one line, without the "ERROR: " the command puts before
+    // Why the file was refused: one line, without the "ERROR: " the command puts before
     // it. Names the line of the file when a line is at fault.
     std::string message;
 };
 
-// Applies a .reg file (UTF-16LE with byte order mark, or UTF-8/ASCII text) to the hive.
-// The whole file is checked first: a key or value name beyond the registry's limits
-// anywhere refuses the file, and nothing is written. Otherwise the lines are applied in
-// one transaction; the first faulty line stops the import, and what the lines before it
-// did stays applied, as with regedit. A write the hive refuses undoes the whole import.
+// Applies a .reg file (UTF-16LE with byte order mark, or UTF-8/ASCII text) to the hive,
+// all of it or nothing. The whole file is checked first: a faulty line anywhere (a name
+// beyond the registry's limits included) refuses the file, naming the line, and nothing is
+// written. Otherwise every change is applied in one transaction, with one renewal of the
+// last good copy; a write the hive refuses undoes the whole import.
 RegImportResult ImportRegFile(Hive& hive, std::string_view fileBytes);
 
 }  // namespace vz

@@ -11,12 +11,11 @@
 
 namespace vz {
 
-FavNodeImages::FavNodeImages(const std::filesystem::path& appFolder) {
+FavNodeImages::FavNodeImages(const std::filesystem::path& folder) {
     static const char* const kFiles[] = {"folder-close.bmp", "folder-open.bmp", "fav.bmp",
                                          "ie.bmp"};
     static const char* const kThemeNames[] = {"folder", "folder-open", "user-bookmarks",
                                               "text-html"};
-    const auto folder = appFolder / "images";
     for (std::size_t i = 0; i < images_.size(); ++i) {
         images_[i] = winctl::SmallImage(folder / kFiles[i], kThemeNames[i]);
     }

@@ -14,11 +14,12 @@
 namespace vz {
 
 // The node pictures of the favorites trees by image index: closed folder, open folder,
-// category, link ("images/folder-close.bmp", "folder-open.bmp", "fav.bmp", "ie.bmp" of the
-// application folder, or the icon theme's pictures where a file is missing).
+// category, link ("folder-close.bmp", "folder-open.bmp", "fav.bmp", "ie.bmp" of the image
+// folder, or the icon theme's pictures where a file is missing).
 class FavNodeImages {
   public:
-    explicit FavNodeImages(const std::filesystem::path& appFolder);
+    // folder: the image folder (DataPaths::imageFolder).
+    explicit FavNodeImages(const std::filesystem::path& folder);
     // Null for an index outside the list.
     Glib::RefPtr<Gdk::Pixbuf> Image(int index) const;
 

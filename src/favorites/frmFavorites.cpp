@@ -29,7 +29,7 @@ constexpr const char* kForm = "frmFavorites";
 frmFavorites::frmFavorites() {
     set_title("Favorites");
     set_default_size(320, 480);
-    images_ = std::make_unique<FavNodeImages>(Paths().appFolder);
+    images_ = std::make_unique<FavNodeImages>(Paths().imageFolder);
     store_.SetObserver(&mirror_);
     store_.SetOnMenuRebuilt([this] { RebuildFavMenu(); });
     BuildLayout();

@@ -10,6 +10,10 @@ PopupCopyState& PopupCopy() {
 void LoadPopupCopy(const DataPaths& paths) {
     PopupCopyState& state = PopupCopy();
     state.lists = LoadSiteLists({paths.popupAllowed, paths.popupDisallowed});
+    // Every new window looks its site up in this copy, so the index is made now rather
+    // than at the first popup.
+    state.lists.allowed.PrepareLookup();
+    state.lists.disallowed.PrepareLookup();
     state.popupAction = 1;
 }
 

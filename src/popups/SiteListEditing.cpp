@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "core/VbError.h"
-#include "popups/SiteLists.h"
 
 namespace vz {
 
@@ -40,7 +39,7 @@ std::size_t ParsePosition(std::string_view part) {
 
 }  // namespace
 
-bool AddEntry(std::vector<std::string>& list, const std::string& text) {
+bool AddEntry(SiteList& list, const std::string& text) {
     if (text.empty() || FindSite(list, text) >= 0) {
         return false;
     }
@@ -48,15 +47,11 @@ bool AddEntry(std::vector<std::string>& list, const std::string& text) {
     return true;
 }
 
-void RemoveSelected(std::vector<std::string>& list, const std::vector<int>& selected) {
-    const std::vector<int> positions = Positions(selected, list.size());
-    for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
-        list.erase(list.begin() + *it);
-    }
+void RemoveSelected(SiteList& list, const std::vector<int>& selected) {
+    list.RemoveAt(Positions(selected, list.size()));
 }
 
-void CopySelected(const std::vector<std::string>& from, const std::vector<int>& selected,
-                  std::vector<std::string>& to) {
+void CopySelected(const SiteList& from, const std::vector<int>& selected, SiteList& to) {
     // The source and the target may be the same list; copy the entries out first so that
     // appending cannot invalidate them.
     std::vector<std::string> entries;
@@ -85,8 +80,7 @@ std::string DragText(const std::vector<int>& selected) {
     return text;
 }
 
-void DropText(const std::string& text, const std::vector<std::string>& other,
-              std::vector<std::string>& target) {
+void DropText(const std::string& text, const SiteList& other, SiteList& target) {
     if (text.empty()) {
         return;
     }

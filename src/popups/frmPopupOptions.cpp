@@ -65,9 +65,13 @@ frmPopupOptions::frmPopupOptions(SiteListEditorKind kind)
     SetUpList(true);
     BuildLayout();
     get_content_area()->show_all();
+    hiddenConnection_ = signal_hide().connect([this] { EmptyLists(); });
 }
 
-frmPopupOptions::~frmPopupOptions() = default;
+frmPopupOptions::~frmPopupOptions() {
+    // Destroying a shown window hides it, when the views are going anyway.
+    hiddenConnection_.disconnect();
+}
 
 // ---- Building --------------------------------------------------------------------------
 
@@ -248,7 +252,7 @@ SiteLists& frmPopupOptions::Lists() const {
     return kind_ == SiteListEditorKind::Popup ? PopupCopy().lists : BlockCopy().lists;
 }
 
-std::vector<std::string>& frmPopupOptions::Model(bool right) const {
+SiteList& frmPopupOptions::Model(bool right) const {
     return right ? Lists().disallowed : Lists().allowed;
 }
 
@@ -268,17 +272,54 @@ const Glib::RefPtr<Gtk::ListStore>& frmPopupOptions::Store(bool right) const {
     return right ? disallowedStore_ : allowedStore_;
 }
 
+void frmPopupOptions::on_show() {
+    // Filled before the window maps, so that its first frame shows the entries.
+    FillLists();
+    Gtk::Dialog::on_show();
+}
+
+void frmPopupOptions::EmptyLists() {
+    listsFilled_ = false;
+    for (bool right : {false, true}) {
+        Store(right)->clear();
+    }
+}
+
+void frmPopupOptions::FillLists() {
+    if (listsFilled_) {
+        return;
+    }
+    listsFilled_ = true;
+    for (bool right : {false, true}) {
+        // The views are emptied when hidden, so this is a fresh fill. The view is taken off
+        // its rows while they are added: a view answers every added row, which would cost
+        // more than adding it.
+        Gtk::TreeView& tree = List(right);
+        Glib::RefPtr<Gtk::ListStore>& store = Store(right);
+        tree.unset_model();
+        store->clear();
+        for (const std::string& entry : Model(right)) {
+            (*store->append())[columns_.text] = entry;
+        }
+        tree.set_model(store);
+    }
+    AddHScrollToPopupLists();
+}
+
 void frmPopupOptions::ShowLists() {
     ShowList(false);
     ShowList(true);
 }
 
 void frmPopupOptions::ShowList(bool right) {
+    if (!listsFilled_) {
+        return;
+    }
     // The copy only gains entries at its end and loses entries from anywhere, so the rows
     // are matched in order: rows the copy no longer has are removed and new entries are
     // appended. Rows that stay keep their selection and the list keeps its scroll position.
     // Any other change still ends with the rows equal to the copy.
-    const std::vector<std::string>& model = Model(right);
+    const SiteList& model = Model(right);
     Glib::RefPtr<Gtk::ListStore>& store = Store(right);
     std::size_t next = 0;
     auto iter = store->children().begin();
@@ -340,10 +381,8 @@ int frmPopupOptions::ShowModal(Gtk::Window* owner) {
         if (owner) {
             set_transient_for(*owner);
         }
-        // The popup prompt may have added sites while the window was hidden.
-        ShowLists();
+        // Showing fills the views, with any sites the popup prompt added meanwhile.
         ShowMode();
-        AddHScrollToPopupLists();
         show();
         present();
         // A nested loop, as a modal dialog runs; the browsers' events go on arriving.
@@ -359,7 +398,7 @@ int frmPopupOptions::ShowModal(Gtk::Window* owner) {
 void frmPopupOptions::ListAction(bool right, int index) {
     // Selection positions are read from the rows, so the rows must show the copy first.
     ShowLists();
-    std::vector<std::string>& list = Model(right);
+    SiteList& list = Model(right);
     switch (index) {
         case 0: {
             const std::string text = txtUrlAddress.get_text();
@@ -403,7 +442,7 @@ void frmPopupOptions::cmdCopy_Click(int index) {
         }
         ShowLists();
         const bool fromRight = index >= 2;
-        std::vector<std::string>& from = Model(fromRight);
+        SiteList& from = Model(fromRight);
         if (from.empty()) {
             return;
         }
@@ -505,6 +544,7 @@ bool frmPopupOptions::OnListRelease(bool right, GdkEventButton*) {
 // ---- Test access -----------------------------------------------------------------------
 
 void frmPopupOptions::SelectEntries(bool right, const std::vector<int>& indices) {
+    FillLists();
     ShowLists();
     Glib::RefPtr<Gtk::TreeSelection> selection = List(right).get_selection();
     selection->unselect_all();
@@ -527,12 +567,18 @@ std::vector<int> frmPopupOptions::SelectedEntries(bool right) const {
     return indices;
 }
 
-std::vector<std::string> frmPopupOptions::Entries(bool right) const {
+std::vector<std::string> frmPopupOptions::Entries(bool right) {
+    FillLists();
+    ShowLists();
     std::vector<std::string> entries;
     for (const Gtk::TreeModel::Row& row : Store(right)->children()) {
         entries.push_back(Glib::ustring(row[columns_.text]).raw());
     }
     return entries;
+}
+
+std::size_t frmPopupOptions::RowsHeld() const {
+    return Store(false)->children().size() + Store(true)->children().size();
 }
 
 void frmPopupOptions::SetMode(int index) {

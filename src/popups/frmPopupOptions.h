@@ -29,6 +29,11 @@ enum class SiteListEditorKind { Popup, Block };
 // policy and the URL check read the copy at every event, so every edit applies at once.
 // The list files change only when the window is closed with Close. The widgets show the
 // copy; their selection is the only state of their own.
+//
+// Both editors are loaded hidden at start-up and rarely shown, while a list may hold a
+// hundred thousand entries. So the list views are filled only when the window is shown
+// (or a test reads them) and emptied again when it is hidden: a hidden editor costs
+// nothing at start-up and holds no second copy of the entries.
 class frmPopupOptions : public Gtk::Dialog {
   public:
     explicit frmPopupOptions(SiteListEditorKind kind = SiteListEditorKind::Popup);
@@ -37,7 +42,7 @@ class frmPopupOptions : public Gtk::Dialog {
     SiteListEditorKind Kind() const { return kind_; }
 
     // Fills the copy from the list files (the block window also reads its mode from the
-    // settings) and shows it.
+    // settings); the views show it once the window is shown.
     void Form_Load();
     // Empties the copy's lists without saving anything.
     void Form_Unload();
@@ -61,8 +66,10 @@ class frmPopupOptions : public Gtk::Dialog {
     // ---- For tests -------------------------------------------------------------------------
     void SelectEntries(bool right, const std::vector<int>& indices);
     std::vector<int> SelectedEntries(bool right) const;
-    // The entries the list shows.
-    std::vector<std::string> Entries(bool right) const;
+    // The entries the list shows (filling the views first, as showing the window does).
+    std::vector<std::string> Entries(bool right);
+    // The rows both views hold: none while the window is hidden.
+    std::size_t RowsHeld() const;
     // Selects the option button of the index, as a click does.
     void SetMode(int index);
     int Mode() const;
@@ -88,16 +95,23 @@ class frmPopupOptions : public Gtk::Dialog {
     };
 
     SiteLists& Lists() const;
-    std::vector<std::string>& Model(bool right) const;
+    SiteList& Model(bool right) const;
     Gtk::TreeView& List(bool right);
     const Gtk::TreeView& List(bool right) const;
     Glib::RefPtr<Gtk::ListStore>& Store(bool right);
     const Glib::RefPtr<Gtk::ListStore>& Store(bool right) const;
 
+    void on_show() override;
+    // Empties the views once the window is hidden.
+    void EmptyLists();
+
     void BuildLayout();
     void SetUpList(bool right);
     void SetUpDragAndDrop(bool right);
-    // Brings both lists' rows in line with the copy, keeping the selection of rows that stay.
+    // Fills both views from the copy, unless they are filled already.
+    void FillLists();
+    // Brings both lists' rows in line with the copy, keeping the selection of rows that stay;
+    // nothing while the views are not filled.
     void ShowLists();
     void ShowList(bool right);
     // Add, Remove or Clear on one list.
@@ -124,6 +138,8 @@ class frmPopupOptions : public Gtk::Dialog {
     Gtk::Grid grid_;
     std::vector<Gtk::Label*> labels_;
     bool showingMode_ = false;
+    bool listsFilled_ = false;
+    sigc::connection hiddenConnection_;
     bool holdSelection_ = false;
     bool dragging_ = false;
     Gtk::TreeModel::Path pressedPath_;

@@ -57,8 +57,7 @@ Glib::RefPtr<Gdk::Pixbuf> SmallImage(const std::filesystem::path& file, const ch
     return ThemeIcon(themeName);
 }
 
-ImageLists::ImageLists(const std::filesystem::path& appFolder) {
-    const auto images = appFolder / "images";
+ImageLists::ImageLists(const std::filesystem::path& images) {
     if (auto strip = LoadFile(images / "xpbrowser16.bmp")) {
         // Black is the transparent colour of the strip.
         strip_ = strip->add_alpha(true, 0, 0, 0);

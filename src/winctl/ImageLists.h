@@ -8,7 +8,7 @@
 namespace vz::winctl {
 
 // The two 16×16 image lists of the main window. The strip list comes from
-// "images/xpbrowser16.bmp" (black is transparent), the icon list from "images/xpgobtn.ico",
+// "xpbrowser16.bmp" (black is transparent) in the image folder, the icon list from "xpgobtn.ico",
 // "ie.ico", "fav.ico" and "close.ico". Where a file is missing, the matching icon of the
 // desktop's icon theme stands in, so that a fresh installation shows pictures too.
 // A 16×16 picture from a file; where the file is missing or broken, the icon of that name
@@ -17,7 +17,8 @@ Glib::RefPtr<Gdk::Pixbuf> SmallImage(const std::filesystem::path& file, const ch
 
 class ImageLists {
   public:
-    explicit ImageLists(const std::filesystem::path& appFolder);
+    // folder: the image folder (DataPaths::imageFolder).
+    explicit ImageLists(const std::filesystem::path& folder);
 
     // Strip images by index (Back 0, Forward 1, Stop 10, Refresh 33, Home 35).
     Glib::RefPtr<Gdk::Pixbuf> Strip(int index) const;

@@ -310,6 +310,9 @@ class Kiosk:
         os.makedirs(self.app)
         os.makedirs(self.home)
         self.accessible = accessible
+        # Options the kiosk is started with, after --app-dir. A managed folder that does not
+        # exist keeps the machine's own managed settings out of the tests.
+        self.options = ["--managed-dir", os.path.join(self.root, "managed")]
         self.process = None
         self.main_window = None
         self.titles = []
@@ -364,7 +367,8 @@ class Kiosk:
         self._log = open(os.path.join(self.root, f"kiosk-{self._runs}.log"), "wb")
         self.main_window = None
         self.titles = []
-        self.process = subprocess.Popen([BINARY, "--app-dir", self.app], env=self.env(),
+        self.process = subprocess.Popen([BINARY, "--app-dir", self.app, *self.options],
+                                        env=self.env(),
                                         stdin=subprocess.DEVNULL, stdout=self._log,
                                         stderr=subprocess.STDOUT)
 

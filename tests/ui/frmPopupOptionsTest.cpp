@@ -368,6 +368,30 @@ TEST_P(SiteListEditorTest, ShowModalShowsChangesMadeWhileHiddenAndReturnsOnClose
     EXPECT_EQ(Get("disallowed.txt"), "late.com\r\n");
 }
 
+TEST_P(SiteListEditorTest, ViewsHoldTheEntriesOnlyWhileShown) {
+    frmPopupOptions& editor = Load(kind(), "a.com\r\nb.com\r\n", "c.com\r\n");
+    // Loaded hidden at start-up: the copy is there, the views are empty.
+    EXPECT_EQ(editor.RowsHeld(), 0u);
+    EXPECT_EQ(CopyOf(kind()).allowed.size(), 2u);
+    editor.show();
+    Pump();
+    EXPECT_EQ(editor.RowsHeld(), 3u);
+    editor.cmdClose_Click();
+    EXPECT_FALSE(editor.get_visible());
+    EXPECT_EQ(editor.RowsHeld(), 0u);
+
+    // Shown again after a change made while hidden: the views show the copy as it is now.
+    CopyOf(kind()).allowed.push_back("late.com");
+    CopyOf(kind()).disallowed.clear();
+    editor.show();
+    Pump();
+    EXPECT_EQ(editor.RowsHeld(), 3u);
+    ExpectLists(kind(), {"a.com", "b.com", "late.com"}, {});
+    editor.hide();
+    EXPECT_EQ(editor.RowsHeld(), 0u);
+    EXPECT_TRUE(logged_.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(frmPopupOptions, SiteListEditorTest,
                          ::testing::Values(Kind::Popup, Kind::Block),
                          [](const ::testing::TestParamInfo<Kind>& info) {

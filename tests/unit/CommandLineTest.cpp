@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/InstallPaths.h"
+
 namespace vz {
 namespace {
 
@@ -32,6 +34,31 @@ TEST(CommandLineTest, FoldersDefaultToTheProgramsFolder) {
     EXPECT_EQ(ResolveAppFolder(cl, "/opt/vz/vavivizodure"), "/srv/k/");
     EXPECT_EQ(ResolveHiveFile(cl, "/srv/k"), "/etc/vz.sqlite");
     EXPECT_EQ(ExecutablePath("x").filename(), "vz_unit_tests");
+    EXPECT_EQ(ResolveImageFolder("/srv/k", "/opt/vz/vavivizodure"), "/srv/k/images");
+}
+
+TEST(CommandLineTest, TheInstalledProgramKeepsItsFilesWhereTheSystemWantsThem) {
+    EXPECT_STREQ(install::kInstalledBinFolder, "/usr/bin");
+    EXPECT_STREQ(install::kInstalledAppFolder, "/var/lib/vavivizodure");
+    EXPECT_STREQ(install::kInstalledShareFolder, "/usr/share/vavivizodure");
+    const std::filesystem::path installed = "/usr/bin/vavivizodure";
+    CommandLine none;
+    EXPECT_TRUE(IsInstalledProgram(installed));
+    EXPECT_EQ(ResolveAppFolder(none, installed), "/var/lib/vavivizodure");
+    EXPECT_EQ(ResolveHiveFile(none, ResolveAppFolder(none, installed)),
+              "/var/lib/vavivizodure/hklm.sqlite");
+    EXPECT_EQ(ResolveImageFolder("/var/lib/vavivizodure", installed),
+              "/usr/share/vavivizodure/images");
+    // --app-dir still decides the application folder; the images stay the installed ones.
+    auto cl = ParseCommandLine({"--app-dir", "/srv/k"});
+    EXPECT_EQ(ResolveAppFolder(cl, installed), "/srv/k");
+    EXPECT_EQ(ResolveImageFolder("/srv/k", installed), "/usr/share/vavivizodure/images");
+    // The build tree and any other folder are not the installed program.
+    for (const char* other : {"/usr/bin/sub/vavivizodure", "/usr/local/bin/vavivizodure",
+                              "/work/build/src/vavivizodure"}) {
+        EXPECT_FALSE(IsInstalledProgram(other)) << other;
+    }
+    EXPECT_FALSE(IsInstalledProgram(ExecutablePath("x")));
 }
 
 }  // namespace

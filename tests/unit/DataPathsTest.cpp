@@ -10,6 +10,7 @@ namespace {
 TEST(DataPathsTest, ElevenFilesInTheDataFolder) {
     DataPaths p = MakeDataPaths("/opt/kiosk");
     EXPECT_EQ(p.dataFolder, "/opt/kiosk/data");
+    EXPECT_EQ(p.imageFolder, "/opt/kiosk/images");
     EXPECT_EQ(p.options, "/opt/kiosk/data/wbInitoptions.txt");
     EXPECT_EQ(p.popupAllowed, p.blockAllowed);
     EXPECT_EQ(p.popupDisallowed, "/opt/kiosk/data/disallowed.txt");

@@ -159,6 +159,28 @@ TEST(HiveTest, DeleteValueNeedsTheValue) {
     EXPECT_TRUE(hive.KeyExists("K"));
 }
 
+TEST(HiveTest, SetValuesWritesAllOfThemOrNone) {
+    test::TempDir dir;
+    Hive hive(dir / "h.sqlite");
+    ASSERT_TRUE(hive.SetValue("K", "Old", REG_DWORD, B("1234")));
+    ASSERT_TRUE(hive.SetValues("K\\New", {{"A", REG_SZ, B("a")}, {"", REG_BINARY, B("")}}));
+    ASSERT_TRUE(hive.SetValues("k", {{"Second", REG_SZ, B("s")}, {"OLD", REG_SZ, B("new")}}));
+    const auto values = hive.EnumValues("K");
+    ASSERT_EQ(values->size(), 2u);
+    EXPECT_EQ((*values)[0].name, "Old") << "a value that exists keeps its place and its name";
+    EXPECT_EQ((*values)[0].type, static_cast<std::uint32_t>(REG_SZ));
+    EXPECT_EQ((*values)[0].data, B("new"));
+    EXPECT_EQ(hive.QueryValue("K\\New", "")->data, B(""));
+    EXPECT_EQ(hive.EnumValues("K\\New")->size(), 2u);
+
+    EXPECT_FALSE(
+        hive.SetValues("K", {{"Fits", REG_SZ, B("x")},
+                             {std::string(Hive::kMaxValueNameLength + 1, 'n'), REG_SZ, B("x")}}));
+    EXPECT_FALSE(hive.SetValues("K\\" + std::string(Hive::kMaxKeyPartLength + 1, 'k'),
+                                {{"Fits", REG_SZ, B("x")}}));
+    EXPECT_FALSE(hive.QueryValue("K", "Fits"));
+}
+
 TEST(HiveTest, SetValueWithoutCreateNeedsTheKey) {
     test::TempDir dir;
     Hive hive(dir / "h.sqlite");

@@ -449,17 +449,38 @@ TEST_F(RegCommandTest, ExportWritesUtf16AndAsksBeforeReplacingAFile) {
               "ERROR: Error opening the file. There may be a disk or file system error.\n");
 }
 
-TEST_F(RegCommandTest, ImportReportsTheFaultyLine) {
+TEST_F(RegCommandTest, ImportOfAFileWithAFaultyLineWritesNothing) {
+    Set(kTimerKey, "URL_DEFALT", REG_SZ, Sz("http://127.0.0.1:8080/"));
+    const std::string hiveBefore = ReadBytes(dir_ / "hklm.sqlite");
+    const std::string copyBefore = ReadBytes(dir_ / "hklm.sqlite.lastgood");
+    // Every line but the last is good, and the file changes a value that exists, adds
+    // keys and deletes one: none of it may land.
     WriteBytes(dir_ / "bad.reg",
                "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\A]\r\n"
-               "\"Ok\"=dword:00000001\r\n\"Bad\"=dword:xyz\r\n\"Later\"=\"x\"\r\n");
+               "\"Ok\"=dword:00000001\r\n[HKEY_LOCAL_MACHINE\\Software\\Kestralwick\\"
+               "KestralwickTimer]\r\n\"URL_DEFALT\"=\"http://elsewhere.example/\"\r\n"
+               "[-HKEY_LOCAL_MACHINE\\Software\\Kestralwick]\r\n[HKEY_LOCAL_MACHINE\\B]\r\n"
+               "\"Bad\"=dword:xyz\r\n");
     auto result = Run({"import", (dir_ / "bad.reg").string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "ERROR: Line 5: the value data is not valid.\n");
-    // Lines before the fault stay applied, as regedit leaves them.
-    EXPECT_TRUE(hive_.QueryValue("Software\\A", "Ok"));
-    EXPECT_FALSE(hive_.QueryValue("Software\\A", "Later"));
+    EXPECT_EQ(result.err, "ERROR: Line 9: the value data is not valid. Nothing was imported.\n");
+    EXPECT_EQ(ReadBytes(dir_ / "hklm.sqlite"), hiveBefore);
+    EXPECT_EQ(ReadBytes(dir_ / "hklm.sqlite.lastgood"), copyBefore);
+    EXPECT_FALSE(hive_.KeyExists("Software\\A"));
+    EXPECT_EQ(hive_.QueryValue(kTimerKey, "URL_DEFALT")->data, Sz("http://127.0.0.1:8080/"));
+
+    // The same file with the last line mended lands whole.
+    std::string mended = ReadBytes(dir_ / "bad.reg");
+    mended.replace(mended.find("xyz"), 3, "00000002");
+    WriteBytes(dir_ / "good.reg", mended);
+    auto good = Run({"import", (dir_ / "good.reg").string()});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out, kSuccess);
+    EXPECT_EQ(hive_.QueryValue("Software\\A", "Ok")->data, Bytes({1, 0, 0, 0}));
+    EXPECT_FALSE(hive_.KeyExists("Software\\Kestralwick"));
+    EXPECT_EQ(hive_.QueryValue("B", "Bad")->data, Bytes({2, 0, 0, 0}));
+    EXPECT_NE(ReadBytes(dir_ / "hklm.sqlite.lastgood"), copyBefore);
 
     auto missing = Run({"import", (dir_ / "none.reg").string()});
     EXPECT_EQ(missing.status, 1);
@@ -524,16 +545,13 @@ TEST_F(RegCommandTest, NamesBeyondTheRegistryLimitsAreRefusedBeforeAnythingIsWri
         EXPECT_EQ(ReadBytes(copy), copyBefore);
     }
 
-    // The limits are checked over the whole file first: a faulty line before the name that
-    // breaks them does not get the lines before it applied.
+    // The first faulty line is the one reported, whatever its fault.
     WriteBytes(dir_ / "late.reg",
                "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Before]\n\"A\"=\"1\"\n"
                "\"Bad\"=dword:xyz\n[HKEY_LOCAL_MACHINE\\" +
                    nested(513) + "]\n");
     auto late = Run({"import", (dir_ / "late.reg").string()});
-    EXPECT_EQ(late.err,
-              "ERROR: Line 5: the key is nested deeper than 512 levels. Nothing was "
-              "imported.\n");
+    EXPECT_EQ(late.err, "ERROR: Line 4: the value data is not valid. Nothing was imported.\n");
     EXPECT_FALSE(hive_.KeyExists("Software\\Before"));
 }
 
@@ -837,7 +855,8 @@ TEST(RegFileTest, ImportRejectsFaultyLines) {
         Hive hive(dir / "hklm.sqlite");
         const RegImportResult result = ImportRegFile(hive, "REGEDIT4\n" + c.body);
         EXPECT_FALSE(result.ok) << c.body;
-        EXPECT_EQ(result.message, c.message) << c.body;
+        EXPECT_EQ(result.message, c.message + " Nothing was imported.") << c.body;
+        EXPECT_FALSE(std::filesystem::exists(dir / "hklm.sqlite")) << c.body;
     }
     for (const std::string notAScript : {"", "REGEDIT5\n[HKEY_LOCAL_MACHINE\\A]\n",
                                          "\n"

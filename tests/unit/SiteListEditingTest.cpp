@@ -10,7 +10,7 @@
 namespace vz {
 namespace {
 
-using List = std::vector<std::string>;
+using List = SiteList;
 
 TEST(SiteListEditingTest, AddSkipsEntriesEqualIgnoringCase) {
     const struct {
