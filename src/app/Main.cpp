@@ -20,6 +20,7 @@
 #include "core/CRegSettings.h"
 #include "core/CommandLine.h"
 #include "core/DataPaths.h"
+#include "core/GraphicsAcceleration.h"
 #include "core/modMain.h"
 #include "downloads/frmDlManager.h"
 #include "downloads/frmHeaderView.h"
@@ -124,6 +125,8 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         g_unix_signal_add(signal, EndOnSignal, nullptr);
     }
     try {
+        // Bubblewrap's trial runs while the toolkit starts.
+        StartWebSandboxProbe();
         kit = std::make_unique<Gtk::Main>(argc, argv);
         winctl::InstallCoreMessageBox();
         // Before the first window appears: the kiosk may run without a window manager.
@@ -137,6 +140,9 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         engine.dataFolder = Paths().dataFolder;
         engine.homeAddress = KioskHomeUrl();
         engine.sandbox = WebSandboxAvailable();
+        engine.softwareRendering = !UseHardwareAcceleration(
+            ParseAccelerationSetting(Settings().GetRunSetting(kSettingsKey, kAccelerationValue)),
+            ProbeGraphics());
         ConfigureEngine(engine);
         SetHangRecoveryTime(
             std::chrono::seconds(LoadVisitorSessionSettings(Settings()).hangRecoverySeconds));
@@ -176,25 +182,33 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         blockOptions = std::make_unique<frmBlockOptions>();
         blockOptions->Form_Load();
         forms.blockOptions = blockOptions.get();
-        popupControl = std::make_unique<kwWB>();
-        popup = std::make_unique<frmPopup>(*popupControl, Glib::wrap(popupControl->Widget()));
-        popup->Form_Load();
-        forms.popup = popup.get();
-        sandboxControl = std::make_unique<kwWB>();
-        sandbox =
-            std::make_unique<frmPopup2>(*sandboxControl, Glib::wrap(sandboxControl->Widget()));
-        sandbox->Form_Load();
-        forms.sandbox = sandbox.get();
+        // The popup and sandbox windows come when a new window or a command first needs
+        // them: each one's browser would start a web process before the first page.
+        forms.loadPopup = [&popupControl, &popup] {
+            popupControl = std::make_unique<kwWB>();
+            popup = std::make_unique<frmPopup>(*popupControl, Glib::wrap(popupControl->Widget()));
+            popup->Form_Load();
+            AppForms().popup = popup.get();
+        };
+        forms.loadSandbox = [&sandboxControl, &sandbox] {
+            sandboxControl = std::make_unique<kwWB>();
+            sandbox =
+                std::make_unique<frmPopup2>(*sandboxControl, Glib::wrap(sandboxControl->Widget()));
+            sandbox->Form_Load();
+            AppForms().sandbox = sandbox.get();
+        };
         control = std::make_unique<kwWB>();
         wb = std::make_unique<frmWB>(*control, Glib::wrap(control->Widget()), appFolder);
         forms.wb = wb.get();
-        // Loaded when first shown; they exist now so that the main window's tear-down
-        // reaches them.
-        dlManagerControl = std::make_unique<kwWB>();
-        dlManager = std::make_unique<frmDlManager>(
-            *dlManagerControl, Glib::wrap(dlManagerControl->Widget()), Paths().downloadList,
-            Paths().downloadLastRename);
-        forms.dlManager = dlManager.get();
+        // The download manager is created when first asked for, and loaded when first
+        // shown. The others exist now so that the main window's tear-down reaches them.
+        forms.loadDlManager = [&dlManagerControl, &dlManager] {
+            dlManagerControl = std::make_unique<kwWB>();
+            dlManager = std::make_unique<frmDlManager>(
+                *dlManagerControl, Glib::wrap(dlManagerControl->Widget()), Paths().downloadList,
+                Paths().downloadLastRename);
+            AppForms().dlManager = dlManager.get();
+        };
         headerView = std::make_unique<frmHeaderView>();
         forms.headerView = headerView.get();
         magnifier = std::make_unique<frmMagnifier>();

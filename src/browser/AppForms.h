@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace vz {
 
 class frmWB;
@@ -40,8 +42,22 @@ struct AppFormsRegistry {
     frmMagnifier* magnifier = nullptr;
     frmFindText* findText = nullptr;
     frmDocInfo* docInfo = nullptr;
+    // Windows that start-up leaves to be created on first use, each by its loader, which
+    // sets the window's pointer above. Their browsers would otherwise each start a web
+    // process before the kiosk has shown its first page, for a popup or a download that
+    // may never come. Each loader runs at most once.
+    std::function<void()> loadPopup;
+    std::function<void()> loadSandbox;
+    std::function<void()> loadDlManager;
 };
 
 AppFormsRegistry& AppForms();
+
+// The popup window, the sandbox window and the download manager, created now when
+// start-up left them to their loaders; null when there is no such window. The tear-down
+// reads the pointers themselves, so that it never creates a window only to unload it.
+frmPopup* PopupWindow();
+frmPopup2* SandboxWindow();
+frmDlManager* DownloadManager();
 
 }  // namespace vz

@@ -718,7 +718,7 @@ void frmWB::mnuOpenAction_Click(int index) {
                 }
                 break;
             case 2:
-                if (frmPopup2* sandbox = AppForms().sandbox; sandbox && !text.empty()) {
+                if (frmPopup2* sandbox = text.empty() ? nullptr : SandboxWindow()) {
                     sandbox->ShowOwned(this);
                     if (sandbox->wbUID > 0) {
                         sandbox->Control().Navigate(sandbox->wbUID, text);

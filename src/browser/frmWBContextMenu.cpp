@@ -182,7 +182,7 @@ void frmWB::mnuWBCtxMnuAction_Click(int index) {
                 break;
             case 4:
                 if (const std::string url = openUrl(); !url.empty()) {
-                    if (frmPopup2* sandbox = AppForms().sandbox) {
+                    if (frmPopup2* sandbox = SandboxWindow()) {
                         sandbox->ShowOwned(this);
                         if (sandbox->wbUID > 0) {
                             sandbox->Control().Navigate(sandbox->wbUID, url);
@@ -192,7 +192,7 @@ void frmWB::mnuWBCtxMnuAction_Click(int index) {
                 break;
             case 6: {
                 const std::string url = kind == ctxkind::kLink ? e.href : e.src;
-                if (frmDlManager* manager = AppForms().dlManager; manager && !url.empty()) {
+                if (frmDlManager* manager = url.empty() ? nullptr : DownloadManager()) {
                     manager->AddUrlFromPage(this, url);
                 }
                 break;

@@ -70,7 +70,7 @@ void frmWB::pWB_OnFileDLResponse(BrowserId, long, const std::string&, long statu
 
 void frmWB::mnuDownloadManager_Click() {
     FormGuard(kForm, "mnuDownloadManager_Click", [&] {
-        if (frmDlManager* manager = AppForms().dlManager) {
+        if (frmDlManager* manager = DownloadManager()) {
             manager->ShowOwned(this);
         }
     });

@@ -196,21 +196,20 @@ void frmWB::mnuPopupOptions_Click() {
 
 void frmWB::DecideNewWindow(const std::string& siteKey, NewWindowTarget& target, bool& cancel) {
     cancel = false;
-    frmPopup* popup = AppForms().popup;
-    frmPopup2* sandbox = AppForms().sandbox;
-    const bool popupUsable = popup && popup->wbUID > 0 && popup->Control().BrowserCount() > 0;
-    const bool sandboxUsable =
-        sandbox && sandbox->wbUID > 0 && sandbox->Control().BrowserCount() > 0;
+    // Each window is created when a new window first goes to it.
     auto toPopup = [&] {
-        if (popup) {
-            popup->ShowOwned(this);
+        frmPopup* popup = PopupWindow();
+        if (!popup) {
+            return;
         }
-        if (popupUsable) {
+        popup->ShowOwned(this);
+        if (popup->wbUID > 0 && popup->Control().BrowserCount() > 0) {
             target = popup->Control().BrowserObject(popup->wbUID);
         }
     };
     auto toSandbox = [&] {
-        if (sandboxUsable) {
+        frmPopup2* sandbox = SandboxWindow();
+        if (sandbox && sandbox->wbUID > 0 && sandbox->Control().BrowserCount() > 0) {
             target = sandbox->Control().BrowserObject(sandbox->wbUID);
         }
     };

@@ -161,7 +161,7 @@ void frmPopup::popWB_NewWindow2(BrowserId, NewWindowTarget& target, bool& cancel
     FormGuard(kForm, "popWB_NewWindow2", [&] {
         cancel = false;
         // A popup's own new windows go, unseen, to the sandbox.
-        frmPopup2* sandbox = AppForms().sandbox;
+        frmPopup2* sandbox = SandboxWindow();
         if (sandbox && sandbox->wbUID > 0 && sandbox->Control().BrowserCount() > 0) {
             target = sandbox->Control().BrowserObject(sandbox->wbUID);
         }

@@ -180,6 +180,69 @@ TEST_F(PopupWindowsTest, PopupActions) {
     EXPECT_TRUE(popup_->get_visible());
 }
 
+// Start-up leaves the popup window, the sandbox window and the download manager to
+// loaders: a window is made when a new window first goes to it, only once, and the main
+// window's tear-down makes none just to unload it.
+TEST_F(PopupWindowsTest, WindowsLeftToLoadersAreMadeWhenFirstNeeded) {
+    FakeBrowserControl lazyPopupControl, lazySandboxControl;
+    std::unique_ptr<frmPopup> lazyPopup;
+    std::unique_ptr<frmPopup2> lazySandbox;
+    int popupLoads = 0, sandboxLoads = 0, managerLoads = 0;
+    AppFormsRegistry& forms = AppForms();
+    forms.popup = nullptr;
+    forms.sandbox = nullptr;
+    forms.loadPopup = [&] {
+        ++popupLoads;
+        lazyPopup = std::make_unique<frmPopup>(lazyPopupControl, nullptr);
+        lazyPopup->Form_Load();
+        AppForms().popup = lazyPopup.get();
+    };
+    forms.loadSandbox = [&] {
+        ++sandboxLoads;
+        lazySandbox = std::make_unique<frmPopup2>(lazySandboxControl, nullptr);
+        lazySandbox->Form_Load();
+        AppForms().sandbox = lazySandbox.get();
+    };
+    forms.loadDlManager = [&] { ++managerLoads; };
+    PopupCopy().lists.allowed = {"good.example"};
+    PopupCopy().lists.disallowed = {"ads.example"};
+
+    Result blocked = Open("http://ads.example/");
+    EXPECT_EQ(sandboxLoads, 1);
+    EXPECT_EQ(popupLoads, 0) << "a blocked popup needs no popup window";
+    ASSERT_TRUE(lazySandbox);
+    EXPECT_FALSE(blocked.cancel);
+    EXPECT_EQ(blocked.target.control, &lazySandboxControl);
+    EXPECT_EQ(blocked.target.id, lazySandbox->wbUID);
+    EXPECT_FALSE(lazySandbox->get_visible());
+
+    Result shown = Open("http://good.example/");
+    EXPECT_EQ(popupLoads, 1);
+    ASSERT_TRUE(lazyPopup);
+    EXPECT_EQ(shown.target.control, &lazyPopupControl);
+    EXPECT_EQ(shown.target.id, lazyPopup->wbUID);
+    EXPECT_TRUE(lazyPopup->get_visible());
+    // The popup's own new windows go to the sandbox made before.
+    NewWindowTarget fromPopup;
+    bool cancel = true;
+    lazyPopupControl.NewWindow2(1, fromPopup, cancel);
+    EXPECT_EQ(fromPopup.control, &lazySandboxControl);
+
+    Open("http://ads.example/again");
+    Open("http://good.example/again");
+    EXPECT_EQ(sandboxLoads, 1);
+    EXPECT_EQ(popupLoads, 1);
+
+    wb_->Form_Unload();
+    EXPECT_EQ(managerLoads, 0);
+    EXPECT_EQ(DownloadManager(), nullptr) << "a loader that made nothing gives no window";
+    EXPECT_EQ(managerLoads, 1);
+    EXPECT_EQ(DownloadManager(), nullptr);
+    EXPECT_EQ(managerLoads, 1) << "a loader runs once";
+    forms.popup = nullptr;
+    forms.sandbox = nullptr;
+}
+
 TEST_F(PopupWindowsTest, TheOlderEventJudgesTheOpenersDomain) {
     mainControl_.browsers[1].url = "http://news.example/today";
     PopupCopy().lists.allowed = {"news.example"};

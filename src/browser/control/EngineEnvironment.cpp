@@ -3,6 +3,9 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 namespace vz {
@@ -20,24 +23,60 @@ void ClearDeveloperEnvironment() {
     }
 }
 
+namespace {
+
+// The bubblewrap trial, started once; pid 0 when it could not start.
+struct SandboxProbe {
+    bool started = false;
+    GPid pid = 0;
+};
+
+SandboxProbe& Probe() {
+    static SandboxProbe probe;
+    return probe;
+}
+
+}  // namespace
+
+void StartWebSandboxProbe() {
+    SandboxProbe& probe = Probe();
+    if (probe.started) {
+        return;
+    }
+    probe.started = true;
+    if (g_getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS")) {
+        return;
+    }
+    gchar* bwrap = g_find_program_in_path("bwrap");
+    if (!bwrap) {
+        return;
+    }
+    const gchar* argv[] = {bwrap,   "--ro-bind", "/",         "/",    "--unshare-all",
+                           "--dev", "/dev",      "/bin/true", nullptr};
+    // Not reaped by GLib: WebSandboxAvailable waits for exactly this child.
+    if (!g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr,
+                       GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                   G_SPAWN_STDERR_TO_DEV_NULL),
+                       nullptr, nullptr, &probe.pid, nullptr)) {
+        probe.pid = 0;
+    }
+    g_free(bwrap);
+}
+
 bool WebSandboxAvailable() {
     static const bool available = [] {
-        if (g_getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS")) {
+        StartWebSandboxProbe();
+        const GPid pid = Probe().pid;
+        if (pid <= 0) {
             return false;
         }
-        gchar* bwrap = g_find_program_in_path("bwrap");
-        if (!bwrap) {
-            return false;
-        }
-        const gchar* argv[] = {bwrap,   "--ro-bind", "/",         "/",    "--unshare-all",
-                               "--dev", "/dev",      "/bin/true", nullptr};
-        gint status = -1;
-        gboolean ran =
-            g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
-                         GSpawnFlags(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                         nullptr, nullptr, nullptr, nullptr, &status, nullptr);
-        g_free(bwrap);
-        return ran && g_spawn_check_wait_status(status, nullptr);
+        int status = 0;
+        pid_t waited = -1;
+        do {
+            waited = waitpid(pid, &status, 0);
+        } while (waited < 0 && errno == EINTR);
+        g_spawn_close_pid(pid);
+        return waited == pid && g_spawn_check_wait_status(status, nullptr);
     }();
     return available;
 }

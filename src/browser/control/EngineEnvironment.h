@@ -13,6 +13,9 @@ void ClearDeveloperEnvironment();
 // able to make its namespaces (containers and some kernels forbid them, and then every
 // page would crash). Tried once, by running bubblewrap for real.
 bool WebSandboxAvailable();
+// Starts that trial without waiting for it, so that it runs while the program sets up its
+// toolkit; WebSandboxAvailable then only collects the answer. Optional.
+void StartWebSandboxProbe();
 
 // Keeps the print dialogs of this process to real printers: GTK's "Print to File" (a file
 // chooser over the whole disk) and its lpr back end (a command line the visitor may edit)

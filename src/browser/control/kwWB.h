@@ -19,7 +19,9 @@ struct EngineOptions {
     std::filesystem::path dataFolder;
     // Where a crashed page goes back to, and what Home shows without a start address.
     std::string homeAddress;
-    // Tests draw in software: deterministic and cheap on small machines.
+    // Pages are drawn without GPU compositing: on machines whose GL runs in software, where
+    // compositing through it would cost more than it saves, and in tests (deterministic and
+    // cheap on small machines).
     bool softwareRendering = false;
     // The web-process sandbox, where the kernel allows it.
     bool sandbox = true;
