@@ -281,6 +281,11 @@ void frmWB::FinishVisitorSession() {
         if (settings.clearDownloads) {
             if (frmDlManager* manager = AppForms().dlManager) {
                 manager->ClearForNextVisitor();
+            } else if (!Paths().downloadList.empty()) {
+                // The manager is made when first opened; a list from an earlier run is
+                // still the visitor's, so it goes without making the window for it.
+                std::error_code ignored;
+                std::filesystem::remove(Paths().downloadList, ignored);
             }
             // Empty when the download folder is one that holds the kiosk's own files:
             // nothing of a visitor's is there, and nothing there may go.

@@ -226,6 +226,19 @@ TEST_F(VisitorSessionUi, RemovalsFollowTheirSettingsAndTheButtonIsOffByDefault) 
     EXPECT_EQ(ReadFindKeywords(Paths().findKeywords), std::vector<std::string>{"kept"});
 }
 
+// The download manager is made when first opened; the list an earlier visitor left in its
+// file goes even when nobody opened the manager in this run.
+TEST_F(VisitorSessionUi, AListOfAnEarlierRunGoesWithoutTheManager) {
+    manager_.reset();
+    AppForms().dlManager = nullptr;
+    Load();
+    std::ofstream(Paths().downloadList) << "http://files.example/a.zip\r\n";
+    wb_->EndVisitorSession();
+    ASSERT_TRUE(PumpUntil([&] { return SessionOver(); }, 30000));
+    EXPECT_FALSE(fs::exists(Paths().downloadList));
+    EXPECT_EQ(AppForms().dlManager, nullptr);
+}
+
 // A modal box that cannot be closed (Yes/No) ends with No when the session ends under it,
 // and the session still ends.
 TEST_F(VisitorSessionUi, AnOpenYesNoBoxEndsWithNo) {
