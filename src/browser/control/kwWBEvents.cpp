@@ -454,13 +454,19 @@ gboolean OnRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpo
     return TRUE;
 }
 
-gboolean OnLeaveFullscreen(WebKitWebView*, gpointer) {
+gboolean OnLeaveFullscreen(WebKitWebView* view, gpointer data) {
     // The page leaves its full-screen mode, but the kiosk window stays full screen.
+    if (Browser* b = BrowserOf(ImplOf(data), view)) {
+        b->pageFullscreen = false;
+    }
     return TRUE;
 }
 
-gboolean OnEnterFullscreen(WebKitWebView*, gpointer) {
+gboolean OnEnterFullscreen(WebKitWebView* view, gpointer data) {
     // The kiosk window already covers the screen; nothing needs to change on our side.
+    if (Browser* b = BrowserOf(ImplOf(data), view)) {
+        b->pageFullscreen = true;
+    }
     return TRUE;
 }
 
@@ -634,6 +640,7 @@ void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
         }
         b->hangTimer.Stop();
         b->probeOutstanding = false;
+        b->pageFullscreen = false;
         b->readyState = ready::kUninitialized;
         // The control ended a hanging page's process itself: the home page always comes
         // back, as it cannot hang, and a visitor who keeps opening the hanging page must

@@ -85,6 +85,8 @@ struct Browser {
     bool probeOutstanding = false;
     // Set while the control ends the web process of a hanging page.
     bool endingHungProcess = false;
+    // The page shows itself full screen (the kiosk window stays as it is).
+    bool pageFullscreen = false;
     unsigned probeSerial = 0;
     std::chrono::steady_clock::time_point probeSince;
     std::chrono::steady_clock::time_point lastProbeTick;
