@@ -633,6 +633,12 @@ std::optional<RegValue> Hive::QueryValue(std::string_view key, std::string_view 
     });
 }
 
+// Writes one value, replacing its type and data when the key already has a value of that
+// name.
+constexpr const char* kUpsertValueSql =
+    "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
+    "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data";
+
 bool Hive::SetValue(std::string_view key, std::string_view name, std::uint32_t type,
                     const Bytes& data, bool createKey) {
     auto norm = NormalizeKey(key);
@@ -649,11 +655,7 @@ bool Hive::SetValue(std::string_view key, std::string_view name, std::uint32_t t
         if (!storedKey) {
             return false;
         }
-        Statement st(
-            db,
-            "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
-            "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
-            sqlError_);
+        Statement st(db, kUpsertValueSql, sqlError_);
         st.Bind(1, *storedKey).Bind(2, name).Bind(3, static_cast<std::int64_t>(type)).Bind(4, data);
         return st.Step() == SQLITE_DONE;
     });
@@ -674,11 +676,7 @@ bool Hive::SetValues(std::string_view key, const std::vector<RegValue>& values) 
         if (!storedKey) {
             return false;
         }
-        Statement st(
-            db,
-            "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
-            "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
-            sqlError_);
+        Statement st(db, kUpsertValueSql, sqlError_);
         for (const RegValue& value : values) {
             st.Reset();
             st.Bind(1, *storedKey)
