@@ -232,10 +232,10 @@ TEST_F(DownloadWindows, PageDownloadsLandOnlyInTheDownloadFolder) {
     };
     const std::string serverError = "OnFileDLResponse - Server error. CODE: ";
     const Case cases[] = {
-        {"zip with a length", "/files/Mov.zip", false, false, {}, 0, {"Mov.zip"}, Body(200000)},
-        {"chunked, no length", "/chunked", false, false, {}, 0, {"chunked.bin"}, Body(50000)},
-        {"redirect to the file", "/go", false, false, {}, 0, {"Mov.zip"}, Body(200000)},
-        {"301 to the file", "/moved", false, false, {}, 0, {"Mov.zip"}, Body(200000)},
+        {"zip with a length", "/files/Mov.zip", false, false, {}, 0, {"Mov.zip"}, Body(200000), {}},
+        {"chunked, no length", "/chunked", false, false, {}, 0, {"chunked.bin"}, Body(50000), {}},
+        {"redirect to the file", "/go", false, false, {}, 0, {"Mov.zip"}, Body(200000), {}},
+        {"301 to the file", "/moved", false, false, {}, 0, {"Mov.zip"}, Body(200000), {}},
         {"301 without a new place",
          "/bare301",
          false,
@@ -247,16 +247,24 @@ TEST_F(DownloadWindows, PageDownloadsLandOnlyInTheDownloadFolder) {
          {serverError + " - Moved Permanently"}},
         {"404", "/missing", false, false, {}, mb::kIdYes, {}, "", {serverError + " - Not Found"}},
         {"500", "/broken", false, false, {}, mb::kIdNo, {}, "", {serverError + " - Server error"}},
-        {"../../evil.sh", "/evil", false, false, {}, 0, {"evil.sh"}, "#!/bin/sh\n"},
-        {"../../.bashrc", "/bashrc", false, false, {}, 0, {"bashrc"}, "rc"},
+        {"../../evil.sh", "/evil", false, false, {}, 0, {"evil.sh"}, "#!/bin/sh\n", {}},
+        {"../../.bashrc", "/bashrc", false, false, {}, 0, {"bashrc"}, "rc", {}},
         // The engine itself keeps only the last part of a name with a separator and
         // replaces control characters.
-        {"a/b", "/slash", false, false, {}, 0, {"b.zip"}, "ab"},
-        {"control characters", "/control", false, false, {}, 0, {"x_y_z_.zip"}, "cc"},
-        {"300 bytes", "/long", false, false, {}, 0, {std::string(196, 'L') + ".zip"}, "ll"},
-        {"not allowed", "/files/Mov.zip", true, false, {}, 0, {}, ""},
-        {"name asked", "/files/Mov.zip", false, true, "../mine", 0, {"_mine.zip"}, Body(200000)},
-        {"name dialog cancelled", "/files/Mov.zip", false, true, std::nullopt, 0, {}, ""},
+        {"a/b", "/slash", false, false, {}, 0, {"b.zip"}, "ab", {}},
+        {"control characters", "/control", false, false, {}, 0, {"x_y_z_.zip"}, "cc", {}},
+        {"300 bytes", "/long", false, false, {}, 0, {std::string(196, 'L') + ".zip"}, "ll", {}},
+        {"not allowed", "/files/Mov.zip", true, false, {}, 0, {}, "", {}},
+        {"name asked",
+         "/files/Mov.zip",
+         false,
+         true,
+         "../mine",
+         0,
+         {"_mine.zip"},
+         Body(200000),
+         {}},
+        {"name dialog cancelled", "/files/Mov.zip", false, true, std::nullopt, 0, {}, "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -568,6 +568,17 @@ gboolean OnToplevelKeyPress(GtkWidget* toplevel, GdkEventKey* event, gpointer da
         if (!b) {
             return;
         }
+        // The engine misses an Escape that comes while a page is still settling into full
+        // screen, and after that ignores every other one: the visitor would be held in the
+        // page's full-screen view. The page is asked to leave it instead, which works in
+        // every state, and the key goes no further, as in any browser.
+        if (b->pageFullscreen && event->keyval == GDK_KEY_Escape) {
+            webkit_web_view_evaluate_javascript(
+                b->view, "if (document.fullscreenElement) document.exitFullscreen();", -1,
+                kBridgeWorldName, nullptr, nullptr, nullptr, nullptr);
+            block = TRUE;
+            return;
+        }
         const long key = VirtualKeyOf(event->keyval);
         if (key == 0) {
             return;

@@ -97,15 +97,6 @@ gboolean OnProbeTick(gpointer data) {
             b->probeSince = now;
             return;
         }
-        // A script sent to a page shown full screen keeps the engine from leaving full
-        // screen on Escape, so the visitor could not get out. Such a page is not probed; if
-        // it hangs, the visitor's next key or touch waits on it, and the engine's own report
-        // of an unresponsive process ends it.
-        if (b->pageFullscreen) {
-            b->probeOutstanding = false;
-            b->probeSince = now;
-            return;
-        }
         if (b->probeOutstanding) {
             if (now - b->probeSince >= HangTime()) {
                 EndHungProcess(*b, "did not answer");
