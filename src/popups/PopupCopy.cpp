@@ -9,11 +9,11 @@ PopupCopyState& PopupCopy() {
 
 void LoadPopupCopy(const DataPaths& paths) {
     PopupCopyState& state = PopupCopy();
-    state.lists = LoadSiteLists({paths.popupAllowed, paths.popupDisallowed});
-    // Every new window looks its site up in this copy, so the index is made now rather
-    // than at the first popup.
-    state.lists.allowed.PrepareLookup();
-    state.lists.disallowed.PrepareLookup();
+    state.readFrom = {paths.popupAllowed, paths.popupDisallowed};
+    state.lists = LoadSiteLists(state.readFrom);
+    // A copy shares the entries, so this costs nothing until one of the two changes. The
+    // lookup index is made at the first new window, not during the start-up.
+    state.asRead = state.lists;
     state.popupAction = 1;
 }
 

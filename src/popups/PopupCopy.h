@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "core/DataPaths.h"
 #include "popups/SiteLists.h"
 
@@ -10,6 +12,10 @@ namespace vz {
 struct PopupCopyState {
     SiteLists lists;
     int popupAction = 1;
+    // The lists as the files gave them, kept until the block copy, loaded next from the
+    // same two files, takes them over instead of reading the files again.
+    std::optional<SiteLists> asRead;
+    SiteListPaths readFrom;
 };
 
 PopupCopyState& PopupCopy();

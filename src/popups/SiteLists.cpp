@@ -7,6 +7,10 @@
 #include <thread>
 #include <utility>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "core/TextFiles.h"
 #include "popups/KeywordMatcher.h"
 
@@ -236,6 +240,10 @@ void SiteList::PrepareKeywordTest() const {
     // the result of a build for entries that have changed since is simply not used.
     std::shared_ptr<const std::vector<std::string>> entries = entries_;
     std::thread([shared = build_, entries = std::move(entries), stamp = stamp_] {
+        // The build must not compete with the start-up it runs beside (the first page, the
+        // web process starting): it takes what the processors leave. Until it is done, the
+        // checks walk the list, so a slow build costs time per check, never a wrong verdict.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
         auto matcher = std::make_shared<const KeywordMatcher>(*entries);
         std::lock_guard<std::mutex> lock(shared->mutex);
         shared->matcher = std::move(matcher);

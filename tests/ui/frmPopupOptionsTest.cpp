@@ -506,6 +506,31 @@ TEST_F(frmBlockOptionsTest, ModeComesFromTheSetting) {
     }
 }
 
+TEST_F(frmBlockOptionsTest, LoadedAfterThePopupCopyItTakesThatReadingAndStaysIndependent) {
+    Load(Kind::Popup, "good.org\r\n", "casino\r\n");
+    // Changed on disk after the popup copy read them: the block copy, loaded next at
+    // start-up, takes the popup copy's reading rather than the files a second time.
+    Put("allowed.txt", "other.org\r\n");
+    auto blocks = std::make_unique<frmBlockOptions>();
+    blocks->Form_Load();
+    EXPECT_EQ(BlockCopy().lists.allowed, List{"good.org"});
+    EXPECT_EQ(BlockCopy().lists.disallowed, List{"casino"});
+    EXPECT_TRUE(IsUrlBlocked("http://casino.example/", BlockCopy().lists, BlockCopy().mode));
+
+    // The two copies share nothing a change could reach.
+    PopupCopy().lists.disallowed.push_back("poker");
+    BlockCopy().lists.allowed.clear();
+    EXPECT_EQ(PopupCopy().lists.disallowed, (List{"casino", "poker"}));
+    EXPECT_EQ(PopupCopy().lists.allowed, List{"good.org"});
+    EXPECT_EQ(BlockCopy().lists.disallowed, List{"casino"});
+    EXPECT_FALSE(IsUrlBlocked("http://poker.example/", BlockCopy().lists, BlockCopy().mode));
+
+    // The reading is handed over once: a later load reads the files.
+    blocks->Form_Load();
+    EXPECT_EQ(BlockCopy().lists.allowed, List{"other.org"});
+    EXPECT_EQ(PopupCopy().lists.disallowed, (List{"casino", "poker"}));
+}
+
 TEST_F(frmBlockOptionsTest, ModeChangeReachesTheUrlCheckAtOnceAndCloseStoresIt) {
     Settings().SaveRunSetting(kSettingsKey, "URL_BLOCK", "1");
     frmPopupOptions& editor = Load(Kind::Block, "good.org\r\n", "casino\r\n");
