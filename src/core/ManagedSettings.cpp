@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "core/RegFile.h"
+#include "core/UniqueFd.h"
 
 namespace vz {
 
@@ -25,24 +26,6 @@ namespace {
 // A settings file is a few kilobytes; one far beyond that is read whole into memory at every
 // start, so a limit keeps a mistake (a log file named .reg) from stalling the kiosk.
 constexpr off_t kMaxFileSize = 64 * 1024 * 1024;
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -122,7 +105,7 @@ struct FileRead {
 FileRead ReadManagedFile(int folderFd, const std::string& name) {
     FileRead result;
     // No link is followed and no pipe or device is waited on.
-    Fd fd(::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    UniqueFd fd(::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd.Valid()) {
         result.problem = errno == ELOOP ? "it is a symbolic link"
                                         : "it cannot be opened (" + ErrnoText(errno) + ")";
@@ -197,7 +180,7 @@ ManagedImportResult ImportManagedSettings(Hive& hive, const fs::path& folder, st
     if (auto problem = AncestorProblem(folder)) {
         return folderRefused(*problem);
     }
-    Fd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
     if (!folderFd.Valid()) {
         return folderRefused("it cannot be opened (" + ErrnoText(errno) + ")");
     }
