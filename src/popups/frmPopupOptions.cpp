@@ -363,9 +363,8 @@ void frmPopupOptions::Form_Load() {
             LoadBlockCopy(Paths());
         }
     });
-    ShowLists();
+    // The views are filled, and their column sized, when the window is first shown.
     ShowMode();
-    AddHScrollToPopupLists();
 }
 
 void frmPopupOptions::Form_Unload() {
