@@ -97,6 +97,14 @@ gboolean OnProbeTick(gpointer data) {
             b->probeSince = now;
             return;
         }
+        // A script sent to a page that is still loading can hold up its load for good, so
+        // only a page that has finished loading is probed. One that hangs while loading
+        // keeps the engine waiting on it, and the engine's own report covers that.
+        if (b->readyState != ready::kComplete) {
+            b->probeOutstanding = false;
+            b->probeSince = now;
+            return;
+        }
         if (b->probeOutstanding) {
             if (now - b->probeSince >= HangTime()) {
                 EndHungProcess(*b, "did not answer");
