@@ -127,6 +127,16 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
     try {
         // Bubblewrap's trial runs while the toolkit starts.
         StartWebSandboxProbe();
+        const bool softwareRendering = !UseHardwareAcceleration(
+            ParseAccelerationSetting(Settings().GetRunSetting(kSettingsKey, kAccelerationValue)),
+            ProbeGraphics());
+        // The kiosk's own windows draw nothing with GL. Without acceleration the toolkit
+        // would still open GLX at start-up to choose its visuals, which on a machine
+        // without a GPU loads the software renderer for nothing; an administrator's own
+        // GDK_GL stays as it is.
+        if (softwareRendering) {
+            g_setenv("GDK_GL", "disable", FALSE);
+        }
         kit = std::make_unique<Gtk::Main>(argc, argv);
         winctl::InstallCoreMessageBox();
         // Before the first window appears: the kiosk may run without a window manager.
@@ -140,9 +150,7 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
         engine.dataFolder = Paths().dataFolder;
         engine.homeAddress = KioskHomeUrl();
         engine.sandbox = WebSandboxAvailable();
-        engine.softwareRendering = !UseHardwareAcceleration(
-            ParseAccelerationSetting(Settings().GetRunSetting(kSettingsKey, kAccelerationValue)),
-            ProbeGraphics());
+        engine.softwareRendering = softwareRendering;
         ConfigureEngine(engine);
         SetHangRecoveryTime(
             std::chrono::seconds(LoadVisitorSessionSettings(Settings()).hangRecoverySeconds));

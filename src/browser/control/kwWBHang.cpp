@@ -5,6 +5,7 @@
 // hang time, the control ends the web process, and the crash handling shows the home page
 // in the browser, which stays usable.
 
+#include <algorithm>
 #include <atomic>
 
 #include "browser/control/kwWBPrivate.h"
@@ -20,6 +21,7 @@ using Clock = std::chrono::steady_clock;
 std::atomic<long long> hangTimeMs{10000};
 
 constexpr guint kProbeIntervalMs = 1000;
+constexpr std::chrono::milliseconds kLongestProbeGap{2500};
 
 struct BrowserRef {
     kwWB::Impl* impl;
@@ -28,6 +30,11 @@ struct BrowserRef {
 
 std::chrono::milliseconds HangTime() {
     return std::chrono::milliseconds(hangTimeMs.load());
+}
+
+std::chrono::milliseconds ProbeGap() {
+    return std::clamp(HangTime() / 4, std::chrono::milliseconds(kProbeIntervalMs / 4),
+                      kLongestProbeGap);
 }
 
 void EndHungProcess(Browser& b, const char* how) {
@@ -109,6 +116,9 @@ gboolean OnProbeTick(gpointer data) {
             if (now - b->probeSince >= HangTime()) {
                 EndHungProcess(*b, "did not answer");
             }
+            return;
+        }
+        if (now - b->probeSince < ProbeGap()) {
             return;
         }
         b->probeOutstanding = true;

@@ -80,7 +80,7 @@ struct Browser {
     // process is ended.
     TimeoutSource hangTimer;
     // The control's own liveness probe of the page (kwWBHang.cpp): a tiny script sent
-    // every second, whose answer must come within the hang time.
+    // every quarter of the hang time, whose answer must come within the hang time.
     TimeoutSource probeTimer;
     bool probeOutstanding = false;
     // Set while the control ends the web process of a hanging page.
