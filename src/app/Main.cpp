@@ -217,19 +217,25 @@ int Main(const std::filesystem::path& appFolder, const std::filesystem::path& pr
                 Paths().downloadLastRename);
             AppForms().dlManager = dlManager.get();
         };
-        headerView = std::make_unique<frmHeaderView>();
-        forms.headerView = headerView.get();
-        magnifier = std::make_unique<frmMagnifier>();
-        forms.magnifier = magnifier.get();
+        forms.loadHeaderView = [&headerView] {
+            headerView = std::make_unique<frmHeaderView>();
+            AppForms().headerView = headerView.get();
+        };
+        forms.loadMagnifier = [&magnifier] {
+            magnifier = std::make_unique<frmMagnifier>();
+            AppForms().magnifier = magnifier.get();
+        };
         winctl::SetMainWindow(wb.get(), &wb->Bands());
         // The lockdown acts on this session's display, with the kiosk window holding the
         // keyboard while the system keys are disabled.
         SetLockdown(MakeLockdownForThisSession(wb->gobj()));
-        // The administration windows are created now and shown on demand.
-        changePassword = std::make_unique<frmChangePassword>();
-        configuration = std::make_unique<frmReg>(programPath.string());
-        login = std::make_unique<frmLogin>(*changePassword, *configuration);
-        forms.login = login.get();
+        // The administration windows come when the administrator first asks for them.
+        forms.loadLogin = [&changePassword, &configuration, &login, programPath] {
+            changePassword = std::make_unique<frmChangePassword>();
+            configuration = std::make_unique<frmReg>(programPath.string());
+            login = std::make_unique<frmLogin>(*changePassword, *configuration);
+            AppForms().login = login.get();
+        };
         wb->Form_Load();
         // The find window comes last: it fills every keyword box, the favorites window's
         // and the document window's included, from the keyword file.

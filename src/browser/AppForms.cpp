@@ -38,4 +38,16 @@ frmDlManager* DownloadManager() {
     return LoadedOnDemand(&AppFormsRegistry::dlManager, &AppFormsRegistry::loadDlManager);
 }
 
+frmLogin* LoginWindow() {
+    return LoadedOnDemand(&AppFormsRegistry::login, &AppFormsRegistry::loadLogin);
+}
+
+frmHeaderView* HeaderViewWindow() {
+    return LoadedOnDemand(&AppFormsRegistry::headerView, &AppFormsRegistry::loadHeaderView);
+}
+
+frmMagnifier* MagnifierWindow() {
+    return LoadedOnDemand(&AppFormsRegistry::magnifier, &AppFormsRegistry::loadMagnifier);
+}
+
 }  // namespace vz

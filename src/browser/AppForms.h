@@ -45,19 +45,28 @@ struct AppFormsRegistry {
     // Windows that start-up leaves to be created on first use, each by its loader, which
     // sets the window's pointer above. Their browsers would otherwise each start a web
     // process before the kiosk has shown its first page, for a popup or a download that
-    // may never come. Each loader runs at most once.
+    // may never come; the login (with the password and configuration windows behind it),
+    // the header viewer and the magnifier are only widgets, but nobody may ever open them
+    // and building them is start-up time. Each loader runs at most once.
     std::function<void()> loadPopup;
     std::function<void()> loadSandbox;
     std::function<void()> loadDlManager;
+    std::function<void()> loadLogin;
+    std::function<void()> loadHeaderView;
+    std::function<void()> loadMagnifier;
 };
 
 AppFormsRegistry& AppForms();
 
-// The popup window, the sandbox window and the download manager, created now when
-// start-up left them to their loaders; null when there is no such window. The tear-down
-// reads the pointers themselves, so that it never creates a window only to unload it.
+// The windows above that start-up leaves to their loaders, created now if they are not
+// yet; null when there is no such window. The tear-down, and whatever only serves a window
+// that is open, reads the pointers themselves, so that it never creates a window only to
+// unload it.
 frmPopup* PopupWindow();
 frmPopup2* SandboxWindow();
 frmDlManager* DownloadManager();
+frmLogin* LoginWindow();
+frmHeaderView* HeaderViewWindow();
+frmMagnifier* MagnifierWindow();
 
 }  // namespace vz

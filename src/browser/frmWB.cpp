@@ -739,7 +739,7 @@ void frmWB::mnuClose_Click() {
 void frmWB::mnuWBHelpAdmin_Click() {
     FormGuard(kForm, "mnuWBHelpAdmin_Click", [&] {
         // The password change while the factory password is in force, the login otherwise.
-        if (frmLogin* login = AppForms().login) {
+        if (frmLogin* login = LoginWindow()) {
             login->OpenAdministrative(this);
         }
     });

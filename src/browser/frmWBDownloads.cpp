@@ -80,7 +80,7 @@ void frmWB::mnuDownloadManager_Click() {
 
 void frmWB::mnuViewHeaders_Click() {
     FormGuard(kForm, "mnuViewHeaders_Click", [&] {
-        if (frmHeaderView* viewer = AppForms().headerView) {
+        if (frmHeaderView* viewer = HeaderViewWindow()) {
             viewer->Open(this, control_);
         }
     });

@@ -181,7 +181,7 @@ bool frmWB::AdministratorAllows() {
     // The options and the site lists are the kiosk's configuration: the URL block test
     // reads the same list files. Without the login window nobody can be asked, so nothing
     // opens.
-    frmLogin* login = AppForms().login;
+    frmLogin* login = LoginWindow();
     return login && login->Authorize(this);
 }
 

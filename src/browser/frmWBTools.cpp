@@ -91,7 +91,7 @@ void frmWB::mnuViewThumbs_Click() {
 
 void frmWB::mnuMagnifier_Click() {
     FormGuard(kForm, "mnuMagnifier_Click", [&] {
-        if (frmMagnifier* magnifier = AppForms().magnifier) {
+        if (frmMagnifier* magnifier = MagnifierWindow()) {
             magnifier->ShowOwned(this);
         }
     });

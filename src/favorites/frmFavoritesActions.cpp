@@ -248,7 +248,7 @@ void frmFavorites::ImportIEFavorites() {
     const int targetId = ContainerFor(node) ? ContainerFor(node)->id : 0;
     // Files from disk come in only for the administrator: the password first, then a
     // folder picker that stays inside the allowed places.
-    frmLogin* login = AppForms().login;
+    frmLogin* login = LoginWindow();
     if (!login || !login->Authorize(this)) {
         return;
     }
