@@ -227,6 +227,15 @@ def child_pids(pid):
     return children
 
 
+def process_running(pid):
+    """Whether `pid` is a process that can still do something (not ended, not a zombie)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except (OSError, IndexError):
+        return False
+
+
 def descendants(pid):
     """Every process below `pid`, as (pid, name) pairs."""
     found = []
@@ -489,11 +498,24 @@ class Kiosk:
                 self.process.wait(timeout=10)
 
     def close(self):
+        # The engine's helpers leave when the program does, but not at the same instant:
+        # the network process may still write its cache or cookies into the data folder.
+        # Once the program is gone they are no longer its children, so they are noted
+        # first, and the folder goes only after them.
+        helpers = [pid for pid, _ in descendants(self.process.pid)] if self.alive() else []
         self.kill()
         if self._log:
             self._log.close()
             self._log = None
-        self._dir.cleanup()
+        wait_until(lambda: not any(process_running(pid) for pid in helpers), 15.0)
+        for attempt in range(5):
+            try:
+                self._dir.cleanup()
+                return
+            except OSError:
+                if attempt == 4:
+                    raise
+                time.sleep(0.5)
 
 
 # ---- Closing windows ------------------------------------------------------------------
